@@ -1,0 +1,25 @@
+#include "frmMain/TMainForm.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char *argv[])
+{
+    // Windows are designed in device-independent pixels; Qt scales them to the
+    // screen's pixel density.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarvenau"));
+    QApplication::setOrganizationName(QStringLiteral("Velmora"));
+    QApplication::setApplicationVersion(QStringLiteral(TARVENAU_VERSION));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tarvenau.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarvenau"));
+
+    auto *mainForm = new TMainForm;
+    mainForm->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(mainForm, &TMainForm::endProgramRequested, &application,
+                     [] { QCoreApplication::exit(1); });
+    mainForm->show();
+    return application.exec();
+}

@@ -1,0 +1,82 @@
+#include "core/WordFlash.h"
+
+namespace {
+
+// Undoes the raised priorities in reverse order however the flash ends.
+class TPriorityRestore
+{
+public:
+    explicit TPriorityRestore(TFlashHost &host) : FHost(host) {}
+    ~TPriorityRestore()
+    {
+        if (FThreadRaised)
+            FHost.setTimeCriticalThread(false);
+        if (FBoostChanged)
+            FHost.setPriorityBoostDisabled(true);
+        if (FClassRaised)
+            FHost.setHighPriorityClass(false);
+    }
+    TPriorityRestore(const TPriorityRestore &) = delete;
+    TPriorityRestore &operator=(const TPriorityRestore &) = delete;
+
+    void raise()
+    {
+        FHost.setHighPriorityClass(true);
+        FClassRaised = true;
+        FHost.setPriorityBoostDisabled(false);
+        FBoostChanged = true;
+        FHost.setTimeCriticalThread(true);
+        FThreadRaised = true;
+    }
+
+private:
+    TFlashHost &FHost;
+    bool FClassRaised = false;
+    bool FBoostChanged = false;
+    bool FThreadRaised = false;
+};
+
+} // namespace
+
+TFlashPosition flashPosition(std::int32_t canvasWidth, std::int32_t canvasHeight,
+                             std::int32_t textWidth, std::int32_t textHeight)
+{
+    const std::int64_t x = (std::int64_t{canvasWidth} - 4 - textWidth) / 2;
+    const std::int64_t y = (std::int64_t{canvasHeight} - 40 - textHeight) / 2;
+    return {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+}
+
+std::int64_t flashTarget(std::int64_t start, std::int32_t displayTimeMS,
+                         std::int64_t counterFrequency)
+{
+    return std::int64_t{displayTimeMS} * counterFrequency / 1000 + start;
+}
+
+void runWordFlash(TFlashHost &host, const QString &word, std::int32_t displayTimeMS,
+                  std::int64_t counterFrequency)
+{
+    {
+        TPriorityRestore priorities(host);
+        priorities.raise();
+
+        host.clearCanvas();
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        host.textExtent(word, width, height);
+        std::int32_t canvasWidth = 0;
+        std::int32_t canvasHeight = 0;
+        host.canvasSize(canvasWidth, canvasHeight);
+        const TFlashPosition position = flashPosition(canvasWidth, canvasHeight, width, height);
+        host.drawText(position.x, position.y, word);
+        host.refreshCanvas();
+
+        const std::int64_t start = host.readCounter();
+        const std::int64_t target = flashTarget(start, displayTimeMS, counterFrequency);
+        std::int64_t now = 0;
+        do {
+            now = host.readCounter();
+            host.processPendingEvents();
+        } while (now <= target && !host.flashAborted());
+    }
+    host.clearCanvas();
+}

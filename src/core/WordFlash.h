@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// Shows one word for an exactly timed interval. The steps and their order are
+// fixed here; the window and the operating system come in through TFlashHost, so
+// the timing logic can be tested with a counter of the test's own.
+class TFlashHost
+{
+public:
+    virtual ~TFlashHost() = default;
+
+    virtual void setHighPriorityClass(bool high) = 0;
+    virtual void setPriorityBoostDisabled(bool disabled) = 0;
+    virtual void setTimeCriticalThread(bool timeCritical) = 0;
+
+    virtual void clearCanvas() = 0;
+    virtual void textExtent(const QString &text, std::int32_t &width, std::int32_t &height) = 0;
+    virtual void canvasSize(std::int32_t &width, std::int32_t &height) = 0;
+    virtual void drawText(std::int32_t x, std::int32_t y, const QString &text) = 0;
+    // Puts everything drawn so far on the screen before it returns.
+    virtual void refreshCanvas() = 0;
+
+    virtual std::int64_t readCounter() = 0;
+    virtual void processPendingEvents() = 0;
+    // True once the window is closing: the wait ends at once.
+    virtual bool flashAborted() = 0;
+};
+
+struct TFlashPosition
+{
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+// Top-left corner of the word's text box: 2 pixels left of and 20 pixels above
+// the centre of the canvas, in 64-bit arithmetic with division towards zero.
+TFlashPosition flashPosition(std::int32_t canvasWidth, std::int32_t canvasHeight,
+                             std::int32_t textWidth, std::int32_t textHeight);
+
+// The counter value after which a display time of displayTimeMS has passed.
+std::int64_t flashTarget(std::int64_t start, std::int32_t displayTimeMS,
+                         std::int64_t counterFrequency);
+
+void runWordFlash(TFlashHost &host, const QString &word, std::int32_t displayTimeMS,
+                  std::int64_t counterFrequency);

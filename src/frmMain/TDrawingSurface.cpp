@@ -1,0 +1,92 @@
+#include "frmMain/TDrawingSurface.h"
+
+#include "platform/Display.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPaintEvent>
+
+TDrawingSurface::TDrawingSurface(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    FWindowColor = palette().color(QPalette::Window);
+    FBrushColor = palette().color(QPalette::Button);
+}
+
+void TDrawingSurface::setCanvasFont(const QFont &font)
+{
+    FFont = font;
+}
+
+void TDrawingSurface::setBrushColor(const QColor &color)
+{
+    FBrushColor = color;
+}
+
+void TDrawingSurface::setWindowColor(const QColor &color)
+{
+    FWindowColor = color;
+    update();
+}
+
+void TDrawingSurface::clearCanvas()
+{
+    // Once the surface holds the current colour, only the word differs from the
+    // background, so only its box needs painting again.
+    FDirty += FFillColor == FBrushColor ? FTextRect : rect();
+    FShownText.clear();
+    FTextRect = QRect();
+    FFillColor = FBrushColor;
+    refresh();
+}
+
+QSize TDrawingSurface::textExtent(const QString &text) const
+{
+    if (text.isEmpty())
+        return {0, 0};
+    const QFontMetrics metrics(FFont);
+    return {metrics.horizontalAdvance(text), metrics.height()};
+}
+
+void TDrawingSurface::drawText(int x, int y, const QString &text)
+{
+    FShownText = text;
+    FTextOrigin = QPoint(x, y);
+    const QFontMetrics metrics(FFont);
+    const QRect box(FTextOrigin, textExtent(text));
+    const QRect ink = metrics.boundingRect(text).translated(x, y + metrics.ascent());
+    FTextRect = box.united(ink).adjusted(-2, -2, 2, 2);
+    FDirty += FTextRect;
+}
+
+void TDrawingSurface::refresh()
+{
+    const QRegion region = FDirty.intersected(rect());
+    FDirty = QRegion();
+    if (region.isEmpty() || !isVisible())
+        return;
+    FCanvasPaint = true;
+    repaint(region);
+    FCanvasPaint = false;
+    platform::syncDisplay();
+}
+
+void TDrawingSurface::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    if (!FCanvasPaint) {
+        // A repaint of the window's own: its own colour, and the word is gone.
+        painter.fillRect(event->rect(), FWindowColor);
+        FShownText.clear();
+        FTextRect = QRect();
+        FFillColor = (QRegion(rect()) - event->region()).isEmpty() ? FWindowColor : QColor();
+        return;
+    }
+    painter.fillRect(event->rect(), FBrushColor);
+    if (!FShownText.isEmpty()) {
+        painter.setFont(FFont);
+        painter.setPen(FTextColor);
+        painter.drawText(FTextOrigin.x(), FTextOrigin.y() + QFontMetrics(FFont).ascent(),
+                         FShownText);
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QWidget>
+
+// The client area of the main window, on which the word is flashed. It behaves
+// like a canvas: clearing fills it with the brush colour, drawing puts a line of
+// text on it, and refreshing brings both to the screen before it returns. When
+// the window repaints itself it uses the window's own colour instead.
+class TDrawingSurface : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TDrawingSurface(QWidget *parent = nullptr);
+
+    void setCanvasFont(const QFont &font);
+    QFont canvasFont() const { return FFont; }
+    void setCanvasTextColor(const QColor &color) { FTextColor = color; }
+    QColor canvasTextColor() const { return FTextColor; }
+    void setBrushColor(const QColor &color);
+    QColor brushColor() const { return FBrushColor; }
+    void setWindowColor(const QColor &color);
+    QColor windowColor() const { return FWindowColor; }
+
+    // Fills the whole surface with the brush colour and shows the result at once.
+    void clearCanvas();
+    // Width and height of the text as one line in the canvas font; 0 × 0 when empty.
+    QSize textExtent(const QString &text) const;
+    // Draws the text with the top-left corner of its text box at (x, y); shown by refresh().
+    void drawText(int x, int y, const QString &text);
+    // Brings what was drawn to the screen and waits until the display shows it.
+    void refresh();
+
+    // What the surface shows now: the word drawn last, empty when blank.
+    QString shownText() const { return FShownText; }
+    QRect shownTextRect() const { return FTextRect; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QFont FFont;
+    QColor FTextColor = Qt::black;
+    QColor FBrushColor;
+    QColor FWindowColor;
+    QString FShownText;
+    QPoint FTextOrigin;
+    // Every pixel the word may touch, overhanging glyphs included.
+    QRect FTextRect;
+    QRegion FDirty;
+    // The colour the whole surface was filled with last; invalid when unknown.
+    QColor FFillColor;
+    // True while a canvas operation paints; other repaints use the window colour.
+    bool FCanvasPaint = false;
+};

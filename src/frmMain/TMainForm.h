@@ -1,0 +1,155 @@
+#pragma once
+
+// The main window: a blank drawing surface on which words are flashed, three
+// navigation buttons, a status line and the menu. It owns the state of the whole
+// run and delegates everything that needs no window to the core library; its
+// message boxes and file choosers go through a TPrompter so tests can script them.
+// Source files by concern: TMainForm.cpp (start-up, window events, closing),
+// TMainFormFlash.cpp (the word flash).
+
+#include "frmMain/TColorDialog.h"
+#include "frmMain/TFontDialog.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QFileDialog;
+class TAnchorLayout;
+class TPrompter;
+
+namespace Ui {
+class TMainForm;
+}
+
+class TMainForm;
+
+// The main window, set as soon as its construction begins.
+extern TMainForm *MainForm;
+// Counts per second of the high-resolution counter, read once at start-up.
+extern std::int64_t CounterFrequency;
+
+struct TMainFormEnvironment
+{
+    // The settings file; empty: beside the executable.
+    QString settingsPath;
+    // Message boxes and file choosers; nullptr: the real dialogs.
+    TPrompter *prompter = nullptr;
+    // The high-resolution counter; empty: the platform's.
+    std::function<std::int64_t()> counter;
+};
+
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TMainForm(TMainFormEnvironment environment = {}, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Read access for tests and for the other windows.
+    std::int32_t displayTimeMS() const { return FDisplayTimeMS; }
+    void setDisplayTimeMS(std::int32_t value) { FDisplayTimeMS = value; }
+    std::int32_t currentIndex() const { return FCurrentIndex; }
+    std::int32_t limitAnswer() const { return FLimitAnswer; }
+    std::int32_t exerciseMaxCount() const { return FExerciseMaxCount; }
+    std::int32_t sortOrder() const { return FSortOrder; }
+    bool sortAsc() const { return FSortAsc; }
+    QString wordListFile() const { return FWordListFile; }
+    QString statusText(int panel) const;
+    QString shownWord() const;
+    bool isFlashing() const { return FFlashDepth > 0; }
+    QString settingsPath() const { return FSettingsPath; }
+
+    QFileDialog &wordListDialog() { return *dlgList; }
+    // The folder the word-list dialog starts in (the dialog shows its parent while
+    // the folder does not exist).
+    QString wordListFolder() const { return FWordListFolder; }
+    const TFontDialog &fontDialog() const { return dlgFont; }
+    const TColorDialog &backgroundColorDialog() const { return dlgBackgroundColor; }
+
+    // Blanks the drawing surface with the background colour.
+    void ClearCanvas();
+
+signals:
+    // The user chose to end the program after an error.
+    void endProgramRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    void FormResize();
+    void FormWindowStateChange();
+    // Returns false when the close has to be abandoned.
+    bool FormClose();
+
+    void btnPrevClick();
+    void btnDisplayClick();
+    void btnNextClick();
+    void mnuOpenClick();
+    void mnuCloseClick();
+    void mnuChangeFontClick();
+    void mnuChangeBackgroundColorClick();
+    void mnuChangeDisplayTimeClick();
+    void mnuItemCountClick();
+    void mnuSortedClick();
+    void mnuLengthClick();
+    void mnuRandomizeClick();
+    void mnuListInformationClick();
+    void mnuHelpAboutClick();
+    void dlgFontApplyClicked();
+
+    void FlashWord(const QString &word);
+    void LoadSettings();
+    void SaveSettings();
+
+    void placeButtons();
+    void placeOnDesktop();
+    void placeHelpMenuRight();
+    void connectHandlers();
+    void bindClick(QObject *sender, void (TMainForm::*handler)());
+    // Runs a handler; an error it does not handle ends it and is reported centrally.
+    void runGuarded(void (TMainForm::*handler)());
+    // Reports an error that ended a command. True: go on; false: the user ends the program.
+    bool reportError(const QString &message);
+
+    class TFlashAdapter;
+    friend class TFlashAdapter;
+
+    std::unique_ptr<Ui::TMainForm> ui;
+    std::unique_ptr<TPrompter> FOwnPrompter;
+    TPrompter *FPrompter = nullptr;
+    TAnchorLayout *FAnchors = nullptr;
+    std::function<std::int64_t()> FCounter;
+    QString FSettingsPath;
+    QString FWordListFolder;
+
+    QFileDialog *dlgList = nullptr;
+    TFontDialog dlgFont;
+    TColorDialog dlgBackgroundColor;
+
+    QString FWordListFile;
+    std::int32_t FDisplayTimeMS = 250;
+    std::int32_t FCurrentIndex = 0;
+    std::int32_t FLimitAnswer = -1;
+    std::int32_t FExerciseMaxCount = 40;
+    std::int32_t FSortOrder = 0;
+    bool FSortAsc = true;
+
+    // Flashes running now (a handler inside a flash can start another).
+    int FFlashDepth = 0;
+    // Set when the window is closed during a flash: every running flash ends at once.
+    bool FCloseDuringFlash = false;
+    bool FClosed = false;
+    bool FShownBefore = false;
+};

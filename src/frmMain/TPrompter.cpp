@@ -1,0 +1,68 @@
+#include "frmMain/TPrompter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+QMessageBox::Icon messageBoxIcon(TPrompter::Icon icon)
+{
+    switch (icon) {
+    case TPrompter::Icon::Error:
+        return QMessageBox::Critical;
+    case TPrompter::Icon::Information:
+        return QMessageBox::Information;
+    case TPrompter::Icon::Warning:
+        return QMessageBox::Warning;
+    case TPrompter::Icon::Confirmation:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+void TWidgetPrompter::showMessage(QWidget *parent, Icon icon, const QString &caption,
+                                  const QString &text)
+{
+    QMessageBox box(messageBoxIcon(icon), caption, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.exec();
+}
+
+bool TWidgetPrompter::askYesNo(QWidget *parent, const QString &caption, const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+std::optional<QString> TWidgetPrompter::chooseFile(QFileDialog &dialog)
+{
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+bool TWidgetPrompter::reportError(QWidget *parent, const QString &message)
+{
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message,
+                    QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(QStringLiteral(
+        "Mit „Weiterarbeiten“ bleibt das Programm geöffnet; „Programm beenden“ beendet es sofort."));
+    QPushButton *goOn = box.addButton(QStringLiteral("Weiterarbeiten"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Programm beenden"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(goOn);
+    box.setEscapeButton(goOn);
+    box.exec();
+    return box.clickedButton() == goOn;
+}

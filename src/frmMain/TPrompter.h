@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QFileDialog;
+class QWidget;
+
+// Every message box, question and file chooser of the main window goes through
+// this interface, so tests can script the answers.
+class TPrompter
+{
+public:
+    enum class Icon { Error, Information, Warning, Confirmation };
+
+    virtual ~TPrompter() = default;
+
+    // A modal message box with one OK button.
+    virtual void showMessage(QWidget *parent, Icon icon, const QString &caption,
+                             const QString &text) = 0;
+    // A modal question with the buttons "Ja" and "Nein"; true only for "Ja".
+    virtual bool askYesNo(QWidget *parent, const QString &caption, const QString &text) = 0;
+    // Shows the file dialog modally; the chosen file's full path, or nothing when cancelled.
+    virtual std::optional<QString> chooseFile(QFileDialog &dialog) = 0;
+    // Reports an error that ended a command. True: go on; false: end the program.
+    virtual bool reportError(QWidget *parent, const QString &message) = 0;
+};
+
+// The real dialogs.
+class TWidgetPrompter : public TPrompter
+{
+public:
+    void showMessage(QWidget *parent, Icon icon, const QString &caption,
+                     const QString &text) override;
+    bool askYesNo(QWidget *parent, const QString &caption, const QString &text) override;
+    std::optional<QString> chooseFile(QFileDialog &dialog) override;
+    bool reportError(QWidget *parent, const QString &message) override;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QFrame>
+#include <array>
+
+class QLabel;
+class QSizeGrip;
+
+// A status bar of three text panels side by side from the left edge; the last
+// one reaches to the right edge, where the size grip sits.
+class TStatusBar : public QFrame
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kPanelCount = 3;
+
+    explicit TStatusBar(QWidget *parent = nullptr);
+
+    void setPanelText(int index, const QString &text);
+    QString panelText(int index) const;
+    void setPanelWidth(int index, int width);
+    // The width the panel is laid out with (the last panel: to the right edge).
+    int panelWidth(int index) const;
+    QRect panelGeometry(int index) const;
+
+    // Between the two calls panel changes are collected and laid out once.
+    void beginUpdate();
+    void endUpdate();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void layoutPanels();
+
+    std::array<QLabel *, kPanelCount> FPanels{};
+    std::array<int, kPanelCount> FWidths{64, 464, 120};
+    QSizeGrip *FSizeGrip = nullptr;
+    int FUpdateDepth = 0;
+};

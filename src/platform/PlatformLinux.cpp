@@ -1,0 +1,99 @@
+#include "platform/Platform.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr int kNiceHigh = -10;
+constexpr int kNiceTimeCritical = -20;
+
+pid_t currentThreadId()
+{
+    return static_cast<pid_t>(::syscall(SYS_gettid));
+}
+
+// On Linux the nice value belongs to each thread, so a process-wide class is
+// applied to every thread the process has.
+void setNiceOfAllThreads(int nice)
+{
+    DIR *tasks = ::opendir("/proc/self/task");
+    if (!tasks) {
+        ::setpriority(PRIO_PROCESS, 0, nice);
+        return;
+    }
+    while (const dirent *entry = ::readdir(tasks)) {
+        const long tid = std::strtol(entry->d_name, nullptr, 10);
+        if (tid > 0)
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
+    }
+    ::closedir(tasks);
+}
+
+} // namespace
+
+std::int64_t performanceFrequency()
+{
+    return 1'000'000'000;
+}
+
+std::int64_t performanceCounter()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void setPriorityClass(PriorityClass priorityClass)
+{
+    setNiceOfAllThreads(priorityClass == PriorityClass::High ? kNiceHigh : 0);
+}
+
+void setThreadPriority(ThreadPriority priority)
+{
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(currentThreadId()),
+                  priority == ThreadPriority::TimeCritical ? kNiceTimeCritical : 0);
+}
+
+void setProcessPriorityBoost(bool)
+{
+}
+
+QString executablePath()
+{
+    const QString fromApplication = QCoreApplication::applicationFilePath();
+    if (!fromApplication.isEmpty())
+        return fromApplication;
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+std::optional<QByteArray> readWholeFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return content;
+}
+
+bool isExistingFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    return info.exists() && info.isFile();
+}
+
+} // namespace platform

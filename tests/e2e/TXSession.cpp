@@ -1,0 +1,216 @@
+#include "TXSession.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+std::uint32_t readField(const uchar *data, int index, bool bigEndian)
+{
+    const uchar *p = data + 4 * index;
+    return bigEndian ? (std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 |
+                        std::uint32_t(p[2]) << 8 | p[3])
+                     : (std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 |
+                        std::uint32_t(p[1]) << 8 | p[0]);
+}
+
+int maskShift(std::uint32_t mask)
+{
+    int shift = 0;
+    while (mask && !(mask & 1u)) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+} // namespace
+
+bool TFramebuffer::open(const QString &path)
+{
+    FFile.setFileName(path);
+    if (!FFile.open(QIODevice::ReadOnly))
+        return false;
+    FData = FFile.map(0, FFile.size());
+    if (!FData || FFile.size() < 100)
+        return false;
+    // An XWD header: 25 fields of 32 bits; the header size tells the byte order.
+    const bool bigEndian = readField(FData, 0, true) < 0x10000;
+    const std::uint32_t headerSize = readField(FData, 0, bigEndian);
+    FWidth = int(readField(FData, 4, bigEndian));
+    FHeight = int(readField(FData, 5, bigEndian));
+    const std::uint32_t bitsPerPixel = readField(FData, 11, bigEndian);
+    FBytesPerLine = int(readField(FData, 12, bigEndian));
+    FRedMask = readField(FData, 14, bigEndian);
+    FGreenMask = readField(FData, 15, bigEndian);
+    FBlueMask = readField(FData, 16, bigEndian);
+    const std::uint32_t colors = readField(FData, 19, bigEndian);
+    FPixelOffset = qint64(headerSize) + qint64(colors) * 12;
+    return bitsPerPixel == 32 && FPixelOffset + qint64(FBytesPerLine) * FHeight <= FFile.size();
+}
+
+std::uint32_t TFramebuffer::pixel(int x, int y) const
+{
+    if (!FData || x < 0 || y < 0 || x >= FWidth || y >= FHeight)
+        return 0;
+    const uchar *p = FData + FPixelOffset + qint64(y) * FBytesPerLine + qint64(x) * 4;
+    const std::uint32_t value = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                                std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    const std::uint32_t r = (value & FRedMask) >> maskShift(FRedMask);
+    const std::uint32_t g = (value & FGreenMask) >> maskShift(FGreenMask);
+    const std::uint32_t b = (value & FBlueMask) >> maskShift(FBlueMask);
+    return (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
+}
+
+int TFramebuffer::countOtherThan(const QRect &rect, std::uint32_t rgb) const
+{
+    return rect.width() * rect.height() - countOf(rect, rgb);
+}
+
+int TFramebuffer::countOf(const QRect &rect, std::uint32_t rgb) const
+{
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            count += pixel(x, y) == rgb ? 1 : 0;
+    return count;
+}
+
+TXSession::~TXSession()
+{
+    if (FServer.state() != QProcess::NotRunning) {
+        FServer.terminate();
+        if (!FServer.waitForFinished(5000))
+            FServer.kill();
+        FServer.waitForFinished(5000);
+    }
+}
+
+bool TXSession::start(int width, int height)
+{
+    if (!FFolder.isValid())
+        return false;
+    // The server picks a free display itself and writes its number to standard output.
+    FServer.setProgram(QStringLiteral("Xvfb"));
+    FServer.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
+                          QStringLiteral("-screen"), QStringLiteral("0"),
+                          QStringLiteral("%1x%2x24").arg(width).arg(height),
+                          QStringLiteral("-fbdir"), FFolder.path(), QStringLiteral("-nolisten"),
+                          QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    FServer.setProcessChannelMode(QProcess::SeparateChannels);
+    FServer.start();
+    if (!FServer.waitForStarted(10000))
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray number;
+    while (!number.contains('\n') && timer.elapsed() < 20000) {
+        if (!FServer.waitForReadyRead(1000) && FServer.state() == QProcess::NotRunning)
+            return false;
+        number += FServer.readAllStandardOutput();
+    }
+    number = number.trimmed();
+    if (number.isEmpty())
+        return false;
+    FDisplay = QStringLiteral(":") + QString::fromLatin1(number);
+    // The server draws the pointer into the frame buffer: keep it in a corner.
+    xdotool({QStringLiteral("mousemove"), QString::number(width - 1),
+             QString::number(height - 1)});
+    return FFramebuffer.open(FFolder.filePath(QStringLiteral("Xvfb_screen0")));
+}
+
+QProcessEnvironment TXSession::environment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), FDisplay);
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FFolder.path());
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return environment;
+}
+
+QString TXSession::xdotool(const QStringList &arguments, int timeoutMs, bool *ok) const
+{
+    QProcess process;
+    process.setProcessEnvironment(environment());
+    process.start(QStringLiteral("xdotool"), arguments);
+    const bool finished = process.waitForFinished(timeoutMs);
+    if (!finished)
+        process.kill();
+    if (ok)
+        *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString TXSession::waitForWindow(const QString &title, int timeoutMs) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QString pattern = QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
+    while (timer.elapsed() < timeoutMs) {
+        bool ok = false;
+        const QString ids =
+            xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--name"), pattern},
+                    5000, &ok);
+        if (ok && !ids.isEmpty())
+            return ids.split(QLatin1Char('\n')).constFirst();
+        QThread::msleep(100);
+    }
+    return QString();
+}
+
+QRect TXSession::windowGeometry(const QString &windowId) const
+{
+    const QString shell =
+        xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), windowId});
+    QRect result;
+    for (const QString &line : shell.split(QLatin1Char('\n'))) {
+        const QString key = line.section(QLatin1Char('='), 0, 0);
+        const int value = line.section(QLatin1Char('='), 1).toInt();
+        if (key == QLatin1String("X"))
+            result.moveLeft(value);
+        else if (key == QLatin1String("Y"))
+            result.moveTop(value);
+        else if (key == QLatin1String("WIDTH"))
+            result.setWidth(value);
+        else if (key == QLatin1String("HEIGHT"))
+            result.setHeight(value);
+    }
+    return result;
+}
+
+TApplicationUnderTest::TApplicationUnderTest(const QString &executable)
+{
+    FExecutable = FFolder.filePath(QFileInfo(executable).fileName());
+    QFile::copy(executable, FExecutable);
+}
+
+TApplicationUnderTest::~TApplicationUnderTest()
+{
+    if (FProcess.state() != QProcess::NotRunning) {
+        FProcess.kill();
+        FProcess.waitForFinished(5000);
+    }
+}
+
+QString TApplicationUnderTest::settingsPath() const
+{
+    return FExecutable + QStringLiteral(".ini");
+}
+
+bool TApplicationUnderTest::start(const TXSession &session)
+{
+    FProcess.setProcessEnvironment(session.environment());
+    FProcess.setWorkingDirectory(QStringLiteral("/"));
+    FProcess.start(FExecutable, {});
+    return FProcess.waitForStarted(10000);
+}
+
+bool TApplicationUnderTest::waitForExit(int timeoutMs)
+{
+    return FProcess.waitForFinished(timeoutMs);
+}

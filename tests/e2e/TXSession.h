@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QFile>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstdint>
+
+// The screen of an Xvfb server, read straight from its memory-mapped frame buffer.
+class TFramebuffer
+{
+public:
+    bool open(const QString &path);
+    int width() const { return FWidth; }
+    int height() const { return FHeight; }
+    // 0xRRGGBB at (x, y) of the screen.
+    std::uint32_t pixel(int x, int y) const;
+    // How many pixels of the rectangle differ from the colour.
+    int countOtherThan(const QRect &rect, std::uint32_t rgb) const;
+    // How many pixels of the rectangle have exactly that colour.
+    int countOf(const QRect &rect, std::uint32_t rgb) const;
+
+private:
+    QFile FFile;
+    const uchar *FData = nullptr;
+    int FWidth = 0;
+    int FHeight = 0;
+    qint64 FPixelOffset = 0;
+    int FBytesPerLine = 0;
+    std::uint32_t FRedMask = 0, FGreenMask = 0, FBlueMask = 0;
+};
+
+// A private X server for one test, with a frame buffer the test can read.
+class TXSession
+{
+public:
+    TXSession() = default;
+    ~TXSession();
+    TXSession(const TXSession &) = delete;
+    TXSession &operator=(const TXSession &) = delete;
+
+    bool start(int width = 1280, int height = 1024);
+    QString display() const { return FDisplay; }
+    QProcessEnvironment environment() const;
+    const TFramebuffer &framebuffer() const { return FFramebuffer; }
+
+    // Runs xdotool on this display; its standard output, trimmed.
+    QString xdotool(const QStringList &arguments, int timeoutMs = 15000, bool *ok = nullptr) const;
+    // Waits for a visible window with exactly this title; its id, or empty.
+    QString waitForWindow(const QString &title, int timeoutMs = 20000) const;
+    // Position and size of a window on the screen.
+    QRect windowGeometry(const QString &windowId) const;
+
+private:
+    QTemporaryDir FFolder;
+    QProcess FServer;
+    QString FDisplay;
+    TFramebuffer FFramebuffer;
+};
+
+// The built executable, copied into a folder of its own, so that its settings
+// file and word lists never touch another run's.
+class TApplicationUnderTest
+{
+public:
+    explicit TApplicationUnderTest(const QString &executable);
+    ~TApplicationUnderTest();
+
+    QString folder() const { return FFolder.path(); }
+    QString executablePath() const { return FExecutable; }
+    QString settingsPath() const;
+    bool start(const TXSession &session);
+    bool waitForExit(int timeoutMs);
+    int exitCode() const { return FProcess.exitCode(); }
+    QProcess::ExitStatus exitStatus() const { return FProcess.exitStatus(); }
+    QByteArray output() { return FProcess.readAllStandardError(); }
+
+private:
+    QTemporaryDir FFolder;
+    QString FExecutable;
+    QProcess FProcess;
+};

@@ -1,0 +1,40 @@
+#include "TScriptedPrompter.h"
+
+#include <QFileDialog>
+
+void TScriptedPrompter::showMessage(QWidget *, Icon icon, const QString &caption,
+                                    const QString &text)
+{
+    shown.append({QStringLiteral("message"), icon, caption, text});
+    if (onMessage)
+        onMessage();
+}
+
+bool TScriptedPrompter::askYesNo(QWidget *, const QString &caption, const QString &text)
+{
+    shown.append({QStringLiteral("question"), Icon::Confirmation, caption, text});
+    return answers.isEmpty() ? false : answers.takeFirst();
+}
+
+std::optional<QString> TScriptedPrompter::chooseFile(QFileDialog &dialog)
+{
+    lastDialogTitle = dialog.windowTitle();
+    lastDialogFolder = dialog.directory().absolutePath();
+    lastDialogFilters = dialog.nameFilters();
+    shown.append({QStringLiteral("file"), Icon::Information, dialog.windowTitle(), QString()});
+    return chosenFiles.isEmpty() ? std::nullopt : chosenFiles.takeFirst();
+}
+
+bool TScriptedPrompter::reportError(QWidget *, const QString &message)
+{
+    shown.append({QStringLiteral("error"), Icon::Error, QString(), message});
+    return errorAnswers.isEmpty() ? true : errorAnswers.takeFirst();
+}
+
+int TScriptedPrompter::count(const QString &kind) const
+{
+    int result = 0;
+    for (const Shown &entry : shown)
+        result += entry.kind == kind ? 1 : 0;
+    return result;
+}

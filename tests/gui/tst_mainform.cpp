@@ -1,0 +1,206 @@
+#include "TScriptedPrompter.h"
+#include "core/StatusTexts.h"
+#include "frmMain/TMainForm.h"
+#include "frmMain/TStatusBar.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir FFolder;
+    TScriptedPrompter FPrompter;
+
+    std::unique_ptr<TMainForm> createForm()
+    {
+        FPrompter = TScriptedPrompter();
+        TMainFormEnvironment environment;
+        environment.settingsPath = FFolder.filePath(QStringLiteral("tarvenau.ini"));
+        environment.prompter = &FPrompter;
+        return std::make_unique<TMainForm>(environment);
+    }
+
+    static QPushButton *button(TMainForm &form, const char *name)
+    {
+        return form.findChild<QPushButton *>(QLatin1String(name));
+    }
+    static QAction *action(TMainForm &form, const char *name)
+    {
+        return form.findChild<QAction *>(QLatin1String(name));
+    }
+
+private slots:
+    void windowAsDesigned()
+    {
+        auto form = createForm();
+        QCOMPARE(form->windowTitle(), QStringLiteral("Tarvenau | Velmora"));
+        QCOMPARE(form->size(), QSize(752, 519));
+        QCOMPARE(form->minimumWidth(), 386);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(form->centralWidget()->size(), QSize(752, 499));
+        QCOMPARE(form->menuBar()->height(), 20);
+        QCOMPARE(QApplication::focusWidget(), button(*form, "btnDisplay"));
+    }
+
+    void buttonsAtDesignedPositions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("btnPrev") << "btnPrev" << QRect(6, 446, 120, 25) << "&Zurück";
+        QTest::newRow("btnDisplay") << "btnDisplay" << QRect(133, 446, 486, 25) << "&Anzeigen";
+        QTest::newRow("btnNext") << "btnNext" << QRect(626, 446, 120, 25) << "&Nächstes Wort";
+    }
+    void buttonsAtDesignedPositions()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, caption);
+        auto form = createForm();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        auto *target = button(*form, name.toLatin1().constData());
+        QVERIFY(target);
+        QCOMPARE(target->geometry(), geometry);
+        QCOMPARE(target->text(), caption);
+    }
+
+    void tabOrder()
+    {
+        auto form = createForm();
+        QCOMPARE(button(*form, "btnPrev")->nextInFocusChain(), button(*form, "btnDisplay"));
+        QCOMPARE(button(*form, "btnDisplay")->nextInFocusChain(), button(*form, "btnNext"));
+    }
+
+    void menus_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("Datei") << "mnuFile"
+                               << QStringList{"Datei &laden\tCtrl+O", "-", "&Beenden\tAlt+F4"};
+        QTest::newRow("Einstellungen")
+            << "mnuDisplaySettings"
+            << QStringList{"Schriftart wählen", "Hintergrundfarbe wählen", "Anzeigedauer wählen",
+                           "Übungsanzahl einstellen"};
+        QTest::newRow("Wortliste")
+            << "mnuWortliste"
+            << QStringList{"&Alphabetische Reihenfolge", "Wort&länge Reihenfolge",
+                           "&Zufällige Reihenfolge", "-", "Informationen"};
+        QTest::newRow("Hilfe") << "mnuHelp" << QStringList{"&Über"};
+    }
+    void menus()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QStringList, items);
+        auto form = createForm();
+        auto *target = form->findChild<QMenu *>(menu);
+        QVERIFY(target);
+        QStringList actual;
+        for (QAction *item : target->actions()) {
+            if (item->isSeparator()) {
+                actual << QStringLiteral("-");
+                continue;
+            }
+            QString text = item->text();
+            if (!item->shortcut().isEmpty())
+                text += QLatin1Char('\t') + item->shortcut().toString(QKeySequence::PortableText);
+            actual << text;
+        }
+        QCOMPARE(actual, items);
+    }
+
+    void helpMenuAtTheRightEnd()
+    {
+        auto form = createForm();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QMenuBar *bar = form->menuBar();
+        const QStringList left{"mnuFile", "mnuDisplaySettings", "mnuWortliste"};
+        int previousRight = -1;
+        for (const QString &name : left) {
+            const QRect geometry = bar->actionGeometry(form->findChild<QMenu *>(name)->menuAction());
+            QVERIFY2(geometry.left() > previousRight, qPrintable(name));
+            QVERIFY2(geometry.right() < bar->width() / 2, qPrintable(name));
+            previousRight = geometry.right();
+        }
+        const QRect help = bar->actionGeometry(form->findChild<QMenu *>("mnuHelp")->menuAction());
+        QVERIFY(help.right() >= bar->width() - 12);
+    }
+
+    void statusLineWithoutList()
+    {
+        auto form = createForm();
+        QCOMPARE(form->statusText(status::kPositionPanel), QStringLiteral("0 / 0"));
+        QCOMPARE(form->statusText(status::kFileNamePanel), QString());
+        QCOMPARE(form->statusText(status::kTotalPanel), QStringLiteral("Gesamtanzahl: 0      "));
+    }
+
+    void resizeWidensFileNamePanel()
+    {
+        auto form = createForm();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        auto *bar = form->findChild<TStatusBar *>(QStringLiteral("stbMain"));
+        QVERIFY(bar);
+        QCOMPARE(bar->geometry(), QRect(0, 476, 752, 23));
+        QCOMPARE(bar->panelWidth(0), 64);
+        QCOMPARE(bar->panelWidth(1), 752 - 250);
+        QCOMPARE(bar->panelWidth(2), 186);
+
+        form->resize(852, 519);
+        QTRY_COMPARE(bar->width(), 852);
+        QCOMPARE(bar->panelWidth(1), 852 - 250);
+        QCOMPARE(bar->panelWidth(2), 186);
+        QCOMPARE(button(*form, "btnNext")->geometry(), QRect(726, 446, 120, 25));
+        QCOMPARE(button(*form, "btnDisplay")->geometry(), QRect(133, 446, 586, 25));
+        QCOMPARE(button(*form, "btnPrev")->geometry(), QRect(6, 446, 120, 25));
+
+        form->resize(852, 619);
+        QTRY_COMPARE(bar->y(), 576);
+        QCOMPARE(button(*form, "btnPrev")->y(), 546);
+    }
+
+    void wordListFolderBesideExecutable()
+    {
+        auto form = createForm();
+        const QString expected =
+            QFileInfo(QCoreApplication::applicationDirPath() + "/Wortlisten").absoluteFilePath();
+        QCOMPARE(QFileInfo(form->wordListFolder()).absoluteFilePath(), expected);
+        QCOMPARE(form->wordListDialog().nameFilters(), QStringList{"Textdateien (*.txt)"});
+        QCOMPARE(form->wordListDialog().defaultSuffix(), QStringLiteral("txt"));
+        QCOMPARE(form->wordListDialog().fileMode(), QFileDialog::ExistingFile);
+    }
+
+    void closeByMenu()
+    {
+        auto form = createForm();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        action(*form, "mnuClose")->trigger();
+        QVERIFY(!form->isVisible());
+    }
+
+    void initialAppearance()
+    {
+        auto form = createForm();
+        QCOMPARE(form->fontDialog().font.name, QStringLiteral("Arial"));
+        QCOMPARE(form->fontDialog().font.size, 90);
+        QCOMPARE(form->fontDialog().font.color, 0u);
+        QCOMPARE(form->backgroundColorDialog().color, 0x8000000Fu);
+        QCOMPARE(form->backgroundColorDialog().customColors.size(), 20);
+    }
+};
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"

@@ -1,0 +1,208 @@
+#include "core/WordFlash.h"
+
+#include <QtTest>
+
+#include <stdexcept>
+
+namespace {
+
+// Records every call of the flash and answers with a counter of its own.
+class TRecordingHost : public TFlashHost
+{
+public:
+    QStringList calls;
+    std::int64_t counter = 1000;
+    std::int64_t step = 1;
+    int passes = 0;
+    std::int32_t canvasWidth = 752;
+    std::int32_t canvasHeight = 499;
+    std::int32_t textWidth = 100;
+    std::int32_t textHeight = 40;
+    bool throwWhileWaiting = false;
+    int abortAfterPasses = -1;
+
+    void setHighPriorityClass(bool high) override { calls << (high ? "class high" : "class normal"); }
+    void setPriorityBoostDisabled(bool disabled) override
+    {
+        calls << (disabled ? "boost disabled" : "boost enabled");
+    }
+    void setTimeCriticalThread(bool timeCritical) override
+    {
+        calls << (timeCritical ? "thread time-critical" : "thread normal");
+    }
+    void clearCanvas() override { calls << "clear"; }
+    void textExtent(const QString &text, std::int32_t &width, std::int32_t &height) override
+    {
+        calls << "measure " + text;
+        width = text.isEmpty() ? 0 : textWidth;
+        height = text.isEmpty() ? 0 : textHeight;
+    }
+    void canvasSize(std::int32_t &width, std::int32_t &height) override
+    {
+        width = canvasWidth;
+        height = canvasHeight;
+    }
+    void drawText(std::int32_t x, std::int32_t y, const QString &text) override
+    {
+        calls << QStringLiteral("draw %1,%2 %3").arg(x).arg(y).arg(text);
+    }
+    void refreshCanvas() override { calls << "refresh"; }
+    std::int64_t readCounter() override
+    {
+        const std::int64_t now = counter;
+        counter += step;
+        return now;
+    }
+    void processPendingEvents() override
+    {
+        ++passes;
+        if (throwWhileWaiting)
+            throw std::runtime_error("handler failed");
+    }
+    bool flashAborted() override { return abortAfterPasses >= 0 && passes >= abortAfterPasses; }
+
+    QStringList callsWithout(const QString &prefix) const
+    {
+        QStringList result;
+        for (const QString &call : calls)
+            if (!call.startsWith(prefix))
+                result << call;
+        return result;
+    }
+};
+
+} // namespace
+
+class TestWordFlash : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void stepsInOrder()
+    {
+        TRecordingHost host;
+        runWordFlash(host, QStringLiteral("Haus"), 250, 1000);
+        const QStringList expected{"class high",   "boost enabled", "thread time-critical",
+                                   "clear",        "measure Haus",  "draw 324,209 Haus",
+                                   "refresh",      "thread normal", "boost disabled",
+                                   "class normal", "clear"};
+        QCOMPARE(host.calls, expected);
+    }
+
+    // The wait ends at the first reading greater than the target; every pass reads
+    // the counter first and processes events after it.
+    void passes_data()
+    {
+        QTest::addColumn<qint32>("displayTimeMS");
+        QTest::addColumn<qint64>("frequency");
+        QTest::addColumn<qint64>("step");
+        QTest::addColumn<int>("expectedPasses");
+        // start = 1000; target = 1000 + 250 * 1000 / 1000 = 1250. Readings 1001..1251.
+        QTest::newRow("reading equal to target goes on") << 250 << qint64(1000) << qint64(1) << 251;
+        QTest::newRow("coarse steps") << 250 << qint64(1000) << qint64(100) << 3;
+        QTest::newRow("zero display time: one pass") << 0 << qint64(1000) << qint64(1) << 1;
+        QTest::newRow("negative display time: one pass") << -5 << qint64(1000) << qint64(1) << 1;
+        QTest::newRow("frequency zero: first advance") << 250 << qint64(0) << qint64(1) << 1;
+        // Product before division: 35 ms at 10 MHz = 350000 counts, not rounded to ms.
+        QTest::newRow("full resolution") << 35 << qint64(10'000'000) << qint64(1000) << 351;
+    }
+    void passes()
+    {
+        QFETCH(qint32, displayTimeMS);
+        QFETCH(qint64, frequency);
+        QFETCH(qint64, step);
+        QFETCH(int, expectedPasses);
+        TRecordingHost host;
+        host.step = step;
+        runWordFlash(host, QStringLiteral("Maus"), displayTimeMS, frequency);
+        QCOMPARE(host.passes, expectedPasses);
+    }
+
+    void target_data()
+    {
+        QTest::addColumn<qint64>("start");
+        QTest::addColumn<qint32>("displayTimeMS");
+        QTest::addColumn<qint64>("frequency");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("250 ms at 10 MHz") << qint64(5) << 250 << qint64(10'000'000)
+                                          << qint64(2'500'005);
+        QTest::newRow("20000 ms in nanoseconds")
+            << qint64(0) << 20000 << qint64(1'000'000'000) << qint64(20'000'000'000);
+        QTest::newRow("truncated towards zero") << qint64(0) << 1 << qint64(999) << qint64(0);
+        QTest::newRow("negative truncated towards zero")
+            << qint64(100) << -1 << qint64(1999) << qint64(99);
+    }
+    void target()
+    {
+        QFETCH(qint64, start);
+        QFETCH(qint32, displayTimeMS);
+        QFETCH(qint64, frequency);
+        QFETCH(qint64, expected);
+        QCOMPARE(flashTarget(start, displayTimeMS, frequency), expected);
+    }
+
+    void position_data()
+    {
+        QTest::addColumn<qint32>("canvasWidth");
+        QTest::addColumn<qint32>("canvasHeight");
+        QTest::addColumn<qint32>("textWidth");
+        QTest::addColumn<qint32>("textHeight");
+        QTest::addColumn<qint32>("x");
+        QTest::addColumn<qint32>("y");
+        QTest::newRow("designed size") << 752 << 499 << 100 << 40 << 324 << 209;
+        QTest::newRow("odd remainder truncated") << 205 << 141 << 100 << 0 << 50 << 50;
+        QTest::newRow("wider than canvas") << 100 << 499 << 101 << 40 << -2 << 209;
+        QTest::newRow("lower than canvas") << 752 << 40 << 100 << 5 << 324 << -2;
+        QTest::newRow("empty word") << 752 << 499 << 0 << 0 << 374 << 229;
+        QTest::newRow("no 32-bit overflow")
+            << std::numeric_limits<qint32>::max() << 0 << std::numeric_limits<qint32>::min()
+            << 0 << 2147483645 << -20;
+    }
+    void position()
+    {
+        QFETCH(qint32, canvasWidth);
+        QFETCH(qint32, canvasHeight);
+        QFETCH(qint32, textWidth);
+        QFETCH(qint32, textHeight);
+        QFETCH(qint32, x);
+        QFETCH(qint32, y);
+        const TFlashPosition position = flashPosition(canvasWidth, canvasHeight, textWidth,
+                                                      textHeight);
+        QCOMPARE(position.x, x);
+        QCOMPARE(position.y, y);
+    }
+
+    void emptyWordIsMeasuredAsNothing()
+    {
+        TRecordingHost host;
+        runWordFlash(host, QString(), 10, 1000);
+        QVERIFY(host.calls.contains("draw 374,229 "));
+        QCOMPARE(host.calls.last(), QStringLiteral("clear"));
+    }
+
+    // An error while waiting restores thread, boost and class in that order, does
+    // not blank the surface, and reaches the caller.
+    void errorRestoresPriorities()
+    {
+        TRecordingHost host;
+        host.throwWhileWaiting = true;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 runWordFlash(host, QStringLiteral("Haus"), 250, 1000));
+        const QStringList tail = host.calls.mid(host.calls.size() - 3);
+        QCOMPARE(tail, (QStringList{"thread normal", "boost disabled", "class normal"}));
+        QCOMPARE(host.calls.count("clear"), 1);
+    }
+
+    void abortEndsTheWaitAtOnce()
+    {
+        TRecordingHost host;
+        host.abortAfterPasses = 3;
+        runWordFlash(host, QStringLiteral("Haus"), 20000, 1'000'000'000);
+        QCOMPARE(host.passes, 3);
+        QCOMPARE(host.callsWithout("measure").last(), QStringLiteral("clear"));
+        QVERIFY(host.calls.contains("class normal"));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestWordFlash)
+#include "tst_wordflash.moc"
