@@ -45,7 +45,13 @@ constexpr std::uint32_t fromRgb(int r, int g, int b)
 // The word font as it is chosen and stored.
 struct TWordFont
 {
-    enum Style { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
+    enum Style
+    {
+        Bold = 1,
+        Italic = 2,
+        Underline = 4,
+        StrikeOut = 8
+    };
 
     QString name = QStringLiteral("Arial");
     std::int32_t charSet = 0;

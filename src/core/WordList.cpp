@@ -5,8 +5,7 @@
 namespace {
 
 // Calls lineFound(start, length) for every word of the text.
-template<typename Callback>
-void forEachWord(const QByteArray &text, Callback lineFound)
+template <typename Callback> void forEachWord(const QByteArray &text, Callback lineFound)
 {
     const char *data = text.constData();
     const qsizetype size = text.size();

@@ -16,7 +16,13 @@ class TAnchorLayout : public QObject
     Q_OBJECT
 
 public:
-    enum Anchor { Left = 1, Top = 2, Right = 4, Bottom = 8 };
+    enum Anchor
+    {
+        Left = 1,
+        Top = 2,
+        Right = 4,
+        Bottom = 8
+    };
     Q_DECLARE_FLAGS(Anchors, Anchor)
 
     explicit TAnchorLayout(QWidget *parent);

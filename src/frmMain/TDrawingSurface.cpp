@@ -3,8 +3,8 @@
 #include "platform/Display.h"
 
 #include <QFontMetrics>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 TDrawingSurface::TDrawingSurface(QWidget *parent) : QWidget(parent)
 {

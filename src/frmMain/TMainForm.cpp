@@ -278,10 +278,6 @@ void TMainForm::mnuCloseClick()
 
 // ---- handlers that later parts of the program fill in ----
 
-void TMainForm::btnPrevClick() {}
-void TMainForm::btnDisplayClick() {}
-void TMainForm::btnNextClick() {}
-void TMainForm::mnuOpenClick() {}
 void TMainForm::mnuChangeFontClick() {}
 void TMainForm::mnuChangeBackgroundColorClick() {}
 void TMainForm::mnuChangeDisplayTimeClick() {}
@@ -289,7 +285,6 @@ void TMainForm::mnuItemCountClick() {}
 void TMainForm::mnuSortedClick() {}
 void TMainForm::mnuLengthClick() {}
 void TMainForm::mnuRandomizeClick() {}
-void TMainForm::mnuListInformationClick() {}
 void TMainForm::mnuHelpAboutClick() {}
 void TMainForm::dlgFontApplyClicked() {}
 

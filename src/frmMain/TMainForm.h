@@ -5,8 +5,10 @@
 // run and delegates everything that needs no window to the core library; its
 // message boxes and file choosers go through a TPrompter so tests can script them.
 // Source files by concern: TMainForm.cpp (start-up, window events, closing),
-// TMainFormFlash.cpp (the word flash).
+// TMainFormFlash.cpp (the word flash), TMainFormWordList.cpp (loading and
+// reporting the list), TMainFormNavigation.cpp (stepping through it).
 
+#include "core/WordList.h"
 #include "frmMain/TColorDialog.h"
 #include "frmMain/TFontDialog.h"
 
@@ -61,6 +63,7 @@ public:
     QString wordListFile() const { return FWordListFile; }
     QString statusText(int panel) const;
     QString shownWord() const;
+    const TWordList &wordList() const { return memFile; }
     bool isFlashing() const { return FFlashDepth > 0; }
     QString settingsPath() const { return FSettingsPath; }
 
@@ -110,6 +113,12 @@ private:
     void dlgFontApplyClicked();
 
     void FlashWord(const QString &word);
+    void flashWordAt(std::int32_t index);
+    void showPositionAfterFlash();
+    void showNoListMessage();
+    void UpdateSortMenuCaptions();
+    // Puts a newly loaded list into the active ordering.
+    void applyActiveOrdering();
     void LoadSettings();
     void SaveSettings();
 
@@ -134,6 +143,8 @@ private:
     QString FSettingsPath;
     QString FWordListFolder;
 
+    // The word list (named after the hidden text control that holds it elsewhere).
+    TWordList memFile;
     QFileDialog *dlgList = nullptr;
     TFontDialog dlgFont;
     TColorDialog dlgBackgroundColor;

@@ -1,6 +1,8 @@
 #include "frmMain/TPrompter.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -47,7 +49,13 @@ bool TWidgetPrompter::askYesNo(QWidget *parent, const QString &caption, const QS
 
 std::optional<QString> TWidgetPrompter::chooseFile(QFileDialog &dialog)
 {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const int result = dialog.exec();
+    // The dialog is kept for the next use; a completion list still open when the
+    // file name was confirmed would otherwise stay on the screen.
+    for (const QCompleter *completer : dialog.findChildren<QCompleter *>())
+        if (completer->popup())
+            completer->popup()->hide();
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }
@@ -57,8 +65,8 @@ bool TWidgetPrompter::reportError(QWidget *parent, const QString &message)
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message,
                     QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(QStringLiteral(
-        "Mit „Weiterarbeiten“ bleibt das Programm geöffnet; „Programm beenden“ beendet es sofort."));
+    box.setInformativeText(QStringLiteral("Mit „Weiterarbeiten“ bleibt das Programm geöffnet; "
+                                          "„Programm beenden“ beendet es sofort."));
     QPushButton *goOn = box.addButton(QStringLiteral("Weiterarbeiten"), QMessageBox::AcceptRole);
     box.addButton(QStringLiteral("Programm beenden"), QMessageBox::DestructiveRole);
     box.setDefaultButton(goOn);

@@ -12,7 +12,13 @@ class QWidget;
 class TPrompter
 {
 public:
-    enum class Icon { Error, Information, Warning, Confirmation };
+    enum class Icon
+    {
+        Error,
+        Information,
+        Warning,
+        Confirmation
+    };
 
     virtual ~TPrompter() = default;
 

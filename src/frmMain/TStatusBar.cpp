@@ -5,8 +5,8 @@
 
 TStatusBar::TStatusBar(QWidget *parent) : QFrame(parent)
 {
-    const std::array<Qt::Alignment, kPanelCount> alignments{
-        Qt::AlignCenter, Qt::AlignCenter, Qt::AlignRight | Qt::AlignVCenter};
+    const std::array<Qt::Alignment, kPanelCount> alignments{Qt::AlignCenter, Qt::AlignCenter,
+                                                            Qt::AlignRight | Qt::AlignVCenter};
     for (int i = 0; i < kPanelCount; ++i) {
         auto *panel = new QLabel(this);
         panel->setObjectName(QStringLiteral("stbPanel%1").arg(i));

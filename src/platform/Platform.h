@@ -16,8 +16,16 @@ namespace platform {
 std::int64_t performanceFrequency();
 std::int64_t performanceCounter();
 
-enum class PriorityClass { Normal, High };
-enum class ThreadPriority { Normal, TimeCritical };
+enum class PriorityClass
+{
+    Normal,
+    High
+};
+enum class ThreadPriority
+{
+    Normal,
+    TimeCritical
+};
 
 // Scheduling of the whole process and of the calling thread. Running without
 // the right to raise a priority is normal; the call then changes nothing.

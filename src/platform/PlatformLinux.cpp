@@ -65,9 +65,7 @@ void setThreadPriority(ThreadPriority priority)
                   priority == ThreadPriority::TimeCritical ? kNiceTimeCritical : 0);
 }
 
-void setProcessPriorityBoost(bool)
-{
-}
+void setProcessPriorityBoost(bool) {}
 
 QString executablePath()
 {

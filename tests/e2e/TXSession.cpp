@@ -1,8 +1,8 @@
 #include "TXSession.h"
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 namespace {
@@ -116,8 +116,7 @@ bool TXSession::start(int width, int height)
         return false;
     FDisplay = QStringLiteral(":") + QString::fromLatin1(number);
     // The server draws the pointer into the frame buffer: keep it in a corner.
-    xdotool({QStringLiteral("mousemove"), QString::number(width - 1),
-             QString::number(height - 1)});
+    xdotool({QStringLiteral("mousemove"), QString::number(width - 1), QString::number(height - 1)});
     return FFramebuffer.open(FFolder.filePath(QStringLiteral("Xvfb_screen0")));
 }
 
@@ -152,10 +151,9 @@ QString TXSession::waitForWindow(const QString &title, int timeoutMs) const
     const QString pattern = QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$');
     while (timer.elapsed() < timeoutMs) {
         bool ok = false;
-        const QString ids =
-            xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                     QStringLiteral("--name"), pattern},
-                    5000, &ok);
+        const QString ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                     QStringLiteral("--name"), pattern},
+                                    5000, &ok);
         if (ok && !ids.isEmpty())
             return ids.split(QLatin1Char('\n')).constFirst();
         QThread::msleep(100);

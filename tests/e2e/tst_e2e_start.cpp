@@ -22,8 +22,7 @@ private slots:
 
         // Centred on the desktop with the designed size.
         QRect geometry;
-        QTRY_VERIFY_WITH_TIMEOUT((geometry = session.windowGeometry(window)).width() == 752,
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((geometry = session.windowGeometry(window)).width() == 752, 10000);
         QCOMPARE(geometry, QRect((1280 - 752) / 2, (1024 - 519) / 2, 752, 519));
 
         // The drawing surface above the buttons: one colour, the background's.

@@ -129,7 +129,8 @@ private slots:
         const QStringList left{"mnuFile", "mnuDisplaySettings", "mnuWortliste"};
         int previousRight = -1;
         for (const QString &name : left) {
-            const QRect geometry = bar->actionGeometry(form->findChild<QMenu *>(name)->menuAction());
+            const QRect geometry =
+                bar->actionGeometry(form->findChild<QMenu *>(name)->menuAction());
             QVERIFY2(geometry.left() > previousRight, qPrintable(name));
             QVERIFY2(geometry.right() < bar->width() / 2, qPrintable(name));
             previousRight = geometry.right();

@@ -21,7 +21,10 @@ public:
     bool throwWhileWaiting = false;
     int abortAfterPasses = -1;
 
-    void setHighPriorityClass(bool high) override { calls << (high ? "class high" : "class normal"); }
+    void setHighPriorityClass(bool high) override
+    {
+        calls << (high ? "class high" : "class normal");
+    }
     void setPriorityBoostDisabled(bool disabled) override
     {
         calls << (disabled ? "boost disabled" : "boost enabled");
@@ -124,8 +127,8 @@ private slots:
         QTest::addColumn<qint32>("displayTimeMS");
         QTest::addColumn<qint64>("frequency");
         QTest::addColumn<qint64>("expected");
-        QTest::newRow("250 ms at 10 MHz") << qint64(5) << 250 << qint64(10'000'000)
-                                          << qint64(2'500'005);
+        QTest::newRow("250 ms at 10 MHz")
+            << qint64(5) << 250 << qint64(10'000'000) << qint64(2'500'005);
         QTest::newRow("20000 ms in nanoseconds")
             << qint64(0) << 20000 << qint64(1'000'000'000) << qint64(20'000'000'000);
         QTest::newRow("truncated towards zero") << qint64(0) << 1 << qint64(999) << qint64(0);
@@ -155,8 +158,8 @@ private slots:
         QTest::newRow("lower than canvas") << 752 << 40 << 100 << 5 << 324 << -2;
         QTest::newRow("empty word") << 752 << 499 << 0 << 0 << 374 << 229;
         QTest::newRow("no 32-bit overflow")
-            << std::numeric_limits<qint32>::max() << 0 << std::numeric_limits<qint32>::min()
-            << 0 << 2147483645 << -20;
+            << std::numeric_limits<qint32>::max() << 0 << std::numeric_limits<qint32>::min() << 0
+            << 2147483645 << -20;
     }
     void position()
     {
@@ -166,8 +169,8 @@ private slots:
         QFETCH(qint32, textHeight);
         QFETCH(qint32, x);
         QFETCH(qint32, y);
-        const TFlashPosition position = flashPosition(canvasWidth, canvasHeight, textWidth,
-                                                      textHeight);
+        const TFlashPosition position =
+            flashPosition(canvasWidth, canvasHeight, textWidth, textHeight);
         QCOMPARE(position.x, x);
         QCOMPARE(position.y, y);
     }

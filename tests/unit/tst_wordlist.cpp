@@ -44,8 +44,8 @@ private slots:
         using L = QList<QByteArray>;
         QTest::newRow("CR LF, final break") << QByteArray("Haus\r\nMaus\r\n") << L{"Haus", "Maus"};
         QTest::newRow("no final break") << QByteArray("Haus\r\nMaus") << L{"Haus", "Maus"};
-        QTest::newRow("two final breaks") << QByteArray("Haus\r\nMaus\r\n\r\n")
-                                          << L{"Haus", "Maus", ""};
+        QTest::newRow("two final breaks")
+            << QByteArray("Haus\r\nMaus\r\n\r\n") << L{"Haus", "Maus", ""};
         QTest::newRow("LF") << QByteArray("Haus\nMaus\n") << L{"Haus", "Maus"};
         QTest::newRow("CR") << QByteArray("Haus\rMaus\r") << L{"Haus", "Maus"};
         QTest::newRow("LF CR") << QByteArray("Haus\n\rMaus\n\r") << L{"Haus", "Maus"};
@@ -56,7 +56,8 @@ private slots:
         QTest::newRow("empty text") << QByteArray() << L{};
         QTest::newRow("only CR LF") << QByteArray("\r\n") << L{""};
         QTest::newRow("blanks kept") << QByteArray("  Haus \t\r\n Maus") << L{"  Haus \t", " Maus"};
-        QTest::newRow("NUL bytes kept") << QByteArray("a\0b\nc", 5) << L{QByteArray("a\0b", 3), "c"};
+        QTest::newRow("NUL bytes kept")
+            << QByteArray("a\0b\nc", 5) << L{QByteArray("a\0b", 3), "c"};
     }
     void split()
     {
@@ -95,21 +96,22 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         const QString sample = QStringLiteral("Bär\r\nÖl\r\n");
         QTest::newRow("UTF-8 without mark") << sample.toUtf8() << sample.toUtf8();
-        QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF") + sample.toUtf8()
-                                         << sample.toUtf8();
+        QTest::newRow("UTF-8 with mark")
+            << QByteArray("\xEF\xBB\xBF") + sample.toUtf8() << sample.toUtf8();
         QTest::newRow("only UTF-8 mark") << QByteArray("\xEF\xBB\xBF") << QByteArray();
-        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE") + utf16(sample, true)
-                                   << sample.toUtf8();
-        QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF") + utf16(sample, false)
-                                   << sample.toUtf8();
+        QTest::newRow("UTF-16 LE")
+            << QByteArray("\xFF\xFE") + utf16(sample, true) << sample.toUtf8();
+        QTest::newRow("UTF-16 BE")
+            << QByteArray("\xFE\xFF") + utf16(sample, false) << sample.toUtf8();
         QTest::newRow("UTF-16 odd byte ignored")
             << QByteArray("\xFF\xFE") + utf16(QStringLiteral("ab"), true) + "x" << QByteArray("ab");
         QTest::newRow("UTF-16 surrogate pair")
             << QByteArray("\xFF\xFE\x3D\xD8\x00\xDE", 6) << QByteArray("\xF0\x9F\x98\x80");
-        QTest::newRow("UTF-16 broken surrogate")
-            << QByteArray("\xFF\xFE\x3D\xD8\x61\x00", 6) << QByteArray("\xEF\xBF\xBD" "a");
-        QTest::newRow("single-byte code page kept") << QByteArray("B\xE4r\r\n")
-                                                    << QByteArray("B\xE4r\r\n");
+        QTest::newRow("UTF-16 broken surrogate") << QByteArray("\xFF\xFE\x3D\xD8\x61\x00", 6)
+                                                 << QByteArray("\xEF\xBF\xBD"
+                                                               "a");
+        QTest::newRow("single-byte code page kept")
+            << QByteArray("B\xE4r\r\n") << QByteArray("B\xE4r\r\n");
         QTest::newRow("empty") << QByteArray() << QByteArray();
     }
     void decode()
@@ -148,8 +150,8 @@ private slots:
         QTest::newRow("Windows-1252 umlaut") << QByteArray("B\xE4r") << QStringLiteral("Bär") << 3;
         QTest::newRow("Windows-1252 euro and quotes")
             << QByteArray("\x80 \x84x\x93") << QStringLiteral("€ „x“") << 5;
-        QTest::newRow("surrogate pair counts one") << QByteArray("a\xF0\x9F\x98\x80")
-                                                   << QStringLiteral("a😀") << 2;
+        QTest::newRow("surrogate pair counts one")
+            << QByteArray("a\xF0\x9F\x98\x80") << QStringLiteral("a😀") << 2;
         QTest::newRow("empty") << QByteArray() << QString() << 0;
     }
     void displayText()

@@ -1,0 +1,71 @@
+#include "frmMain/TMainForm.h"
+
+#include "core/StatusTexts.h"
+#include "core/WordListFile.h"
+#include "core/WordText.h"
+#include "frmMain/TPrompter.h"
+#include "ui_TMainForm.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+void TMainForm::mnuOpenClick()
+{
+    dlgList->setWindowTitle(QStringLiteral("Vorhandene Wortliste öffnen..."));
+    const std::optional<QString> chosen = FPrompter->chooseFile(*dlgList);
+    if (!chosen)
+        return;
+    // Read first: a file that cannot be read ends the command before the loaded
+    // list, its path or the status line have changed.
+    QByteArray text = readWordListFile(*chosen);
+    FWordListFile = *chosen;
+    memFile.clear();
+    memFile.setText(std::move(text));
+    applyActiveOrdering();
+    UpdateSortMenuCaptions();
+    FLimitAnswer = -1;
+    FCurrentIndex = 0;
+    ui->stbMain->setPanelText(status::kPositionPanel,
+                              status::positionText(FCurrentIndex, FExerciseMaxCount));
+    ui->stbMain->setPanelText(status::kFileNamePanel, FWordListFile);
+    ui->stbMain->setPanelText(status::kTotalPanel, status::totalText(memFile.count()));
+}
+
+void TMainForm::mnuListInformationClick()
+{
+    if (memFile.count() < 1) {
+        showNoListMessage();
+        return;
+    }
+    const QString word = wordDisplayText(memFile.word(FCurrentIndex));
+    const QString text =
+        QStringLiteral("Die aktuell geladene Wortliste befindet sich in der Datei: '") +
+        QFileInfo(FWordListFile).fileName() + QStringLiteral("'\r\n") +
+        QStringLiteral("Die Wortliste beinhaltet ingesamt ") + QString::number(memFile.count()) +
+        QStringLiteral(" Wörter.\r\n") + QStringLiteral("Aktuell wird das Wort '") + word +
+        QStringLiteral("' mit dem Index ") + QString::number(FCurrentIndex) +
+        QStringLiteral(" angezeigt.");
+    FPrompter->showMessage(this, TPrompter::Icon::Information,
+                           QStringLiteral("Informationen zur geladenen Wortliste"), text);
+}
+
+void TMainForm::showNoListMessage()
+{
+    FPrompter->showMessage(this, TPrompter::Icon::Error, QStringLiteral("Keine Wortliste geladen"),
+                           QStringLiteral("Keine Wortliste geladen"));
+}
+
+void TMainForm::applyActiveOrdering() {}
+
+void TMainForm::UpdateSortMenuCaptions()
+{
+    const QString marked = QStringLiteral("\t\t");
+    const auto caption = [&](const char *plain, std::int32_t order, const QString &mark) {
+        const QString text = QString::fromUtf8(plain);
+        return FSortOrder == order ? text + marked + mark : text;
+    };
+    const QString direction = FSortAsc ? QStringLiteral("+") : QStringLiteral("-");
+    ui->mnuSorted->setText(caption("&Alphabetische Reihenfolge", 1, direction));
+    ui->mnuLength->setText(caption("Wort&länge Reihenfolge", 2, direction));
+    ui->mnuRandomize->setText(caption("&Zufällige Reihenfolge", 3, QStringLiteral("!")));
+}

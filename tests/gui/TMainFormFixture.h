@@ -1,0 +1,36 @@
+#pragma once
+
+#include "TScriptedPrompter.h"
+#include "frmMain/TMainForm.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A main window on the offscreen platform with a scripted prompter, its settings
+// file in a temporary folder, and helpers to write word lists and press buttons.
+class TMainFormFixture
+{
+public:
+    TMainFormFixture();
+
+    QTemporaryDir folder;
+    TScriptedPrompter prompter;
+    std::unique_ptr<TMainForm> form;
+
+    std::unique_ptr<TMainForm> createForm();
+    // Creates the form, shows it and sets a short display time.
+    void start();
+    QString writeList(const QString &name, const QByteArray &content);
+    // n words "Wort1" .. "Wortn", one per line.
+    QString writeNumberedList(const QString &name, int count);
+    // Chooses the file in the scripted open dialog.
+    void load(const QString &path);
+    void click(const char *buttonName);
+    void trigger(const char *actionName);
+    QPushButton *button(const char *name) const;
+    QAction *action(const char *name) const;
+    QString position() const;
+};
