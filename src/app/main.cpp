@@ -17,6 +17,11 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("tarvenau"));
 
     auto *mainForm = new TMainForm;
+    if (mainForm->endRequested()) {
+        // The user ended the program after an error while it was starting.
+        delete mainForm;
+        return 1;
+    }
     mainForm->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(mainForm, &TMainForm::endProgramRequested, &application,
                      [] { QCoreApplication::exit(1); });

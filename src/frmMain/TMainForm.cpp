@@ -126,6 +126,7 @@ bool TMainForm::reportError(const QString &message)
     if (FPrompter->reportError(this, message))
         return true;
     FCloseDuringFlash = true;
+    FEndRequested = true;
     emit endProgramRequested();
     return false;
 }
@@ -287,14 +288,3 @@ void TMainForm::mnuLengthClick() {}
 void TMainForm::mnuRandomizeClick() {}
 void TMainForm::mnuHelpAboutClick() {}
 void TMainForm::dlgFontApplyClicked() {}
-
-void TMainForm::LoadSettings()
-{
-    ui->stbMain->setPanelText(status::kPositionPanel, status::noListPositionText());
-    ui->stbMain->setPanelText(status::kFileNamePanel, QString());
-    ui->stbMain->setPanelText(status::kTotalPanel, status::totalText(0));
-    FLimitAnswer = -1;
-    FCurrentIndex = 0;
-}
-
-void TMainForm::SaveSettings() {}

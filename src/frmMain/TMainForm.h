@@ -66,6 +66,8 @@ public:
     const TWordList &wordList() const { return memFile; }
     bool isFlashing() const { return FFlashDepth > 0; }
     QString settingsPath() const { return FSettingsPath; }
+    // True once the user chose to end the program after an error (also during start-up).
+    bool endRequested() const { return FEndRequested; }
 
     QFileDialog &wordListDialog() { return *dlgList; }
     // The folder the word-list dialog starts in (the dialog shows its parent while
@@ -163,4 +165,5 @@ private:
     bool FCloseDuringFlash = false;
     bool FClosed = false;
     bool FShownBefore = false;
+    bool FEndRequested = false;
 };

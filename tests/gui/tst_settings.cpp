@@ -1,0 +1,231 @@
+#include "TMainFormFixture.h"
+#include "core/StatusTexts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <QtTest>
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QByteArray readAll(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static void writeSettings(TMainFormFixture &fixture, const QByteArray &content)
+    {
+        QFile file(fixture.folder.filePath(QStringLiteral("tarvenau.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+private slots:
+    void withoutSettingsFile()
+    {
+        TMainFormFixture fixture;
+        fixture.form = fixture.createForm();
+        QCOMPARE(fixture.form->displayTimeMS(), 250);
+        QCOMPARE(fixture.form->exerciseMaxCount(), 40);
+        QCOMPARE(fixture.form->wordListFile(), QString());
+        QCOMPARE(fixture.form->sortOrder(), 0);
+        QCOMPARE(fixture.form->sortAsc(), true);
+        QCOMPARE(fixture.form->size(), QSize(752, 519));
+        QCOMPARE(fixture.position(), QStringLiteral("0 / 0"));
+        fixture.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.form.get()));
+        const QPoint position = fixture.form->pos();
+        QVERIFY(fixture.form->close());
+
+        const QByteArray expected = "[LastSettings]\r\n"
+                                    "DisplayTimeMS=250\r\n"
+                                    "ExerciseMaxCount=40\r\n"
+                                    "FontName=Arial\r\n"
+                                    "FontCharSet=0\r\n"
+                                    "FontColor=0\r\n"
+                                    "FontSize=90\r\n"
+                                    "FontStyle=0\r\n"
+                                    "BckGColor=-2147483633\r\n"
+                                    "WindowHeight=519\r\n"
+                                    "WindowWidth=752\r\n"
+                                    "WindowTop=" +
+                                    QByteArray::number(position.y()) +
+                                    "\r\n"
+                                    "WindowLeft=" +
+                                    QByteArray::number(position.x()) +
+                                    "\r\n"
+                                    "WindowState=0\r\n"
+                                    "WordList=\r\n"
+                                    "SortOrder=0\r\n"
+                                    "SortAsc=1\r\n";
+        QCOMPARE(readAll(fixture.form->settingsPath()), expected);
+    }
+
+    void readValues_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("SortAsc true reads false") << QByteArray("SortAsc=true") << "sortAsc" << 0LL;
+        QTest::newRow("SortAsc 1") << QByteArray("SortAsc=1") << "sortAsc" << 1LL;
+        QTest::newRow("SortAsc 10") << QByteArray("SortAsc=10") << "sortAsc" << 1LL;
+        QTest::newRow("SortAsc empty") << QByteArray("SortAsc=") << "sortAsc" << 1LL;
+        QTest::newRow("DisplayTimeMS 10 kept") << QByteArray("DisplayTimeMS=10") << "displayTime"
+                                              << 10LL;
+        QTest::newRow("DisplayTimeMS abc") << QByteArray("DisplayTimeMS=abc") << "displayTime"
+                                           << 250LL;
+        QTest::newRow("ExerciseMaxCount 0x20") << QByteArray("ExerciseMaxCount=0x20")
+                                               << "maxCount" << 32LL;
+        QTest::newRow("key in other case") << QByteArray("displaytimems=99") << "displayTime"
+                                           << 99LL;
+        QTest::newRow("BckGColor button face") << QByteArray("BckGColor=-2147483633")
+                                               << "background" << 0x8000000FLL;
+        QTest::newRow("BckGColor red") << QByteArray("BckGColor=255") << "background" << 255LL;
+        QTest::newRow("FontCharSet 256") << QByteArray("FontCharSet=256") << "charSet" << 0LL;
+        QTest::newRow("FontCharSet 511") << QByteArray("FontCharSet=511") << "charSet" << 255LL;
+        QTest::newRow("SortOrder 7 kept") << QByteArray("SortOrder=7") << "sortOrder" << 7LL;
+        QTest::newRow("FontSize") << QByteArray("FontSize=20") << "fontSize" << 20LL;
+    }
+    void readValues()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(QString, field);
+        QFETCH(qint64, expected);
+        TMainFormFixture fixture;
+        writeSettings(fixture, "[LastSettings]\r\n" + lines + "\r\n");
+        fixture.form = fixture.createForm();
+        const TMainForm &form = *fixture.form;
+        const QHash<QString, qint64> actual{
+            {"sortAsc", form.sortAsc() ? 1 : 0},
+            {"displayTime", form.displayTimeMS()},
+            {"maxCount", form.exerciseMaxCount()},
+            {"background", form.backgroundColorDialog().color},
+            {"charSet", form.fontDialog().font.charSet},
+            {"sortOrder", form.sortOrder()},
+            {"fontSize", form.fontDialog().font.size}};
+        QVERIFY(actual.contains(field));
+        QCOMPARE(actual.value(field), expected);
+    }
+
+    void unknownEntriesSurviveAndValuesAreWrittenBack()
+    {
+        TMainFormFixture fixture;
+        writeSettings(fixture, "; Kommentar\r\n[Andere]\r\nfoo=bar\r\n\r\n"
+                               "[LastSettings]\r\nSortOrder=7\r\nExtra=1\r\n");
+        fixture.form = fixture.createForm();
+        QVERIFY(fixture.form->close());
+        const QByteArray content = readAll(fixture.form->settingsPath());
+        QVERIFY(content.startsWith("; Kommentar\r\n[Andere]\r\nfoo=bar\r\n\r\n[LastSettings]\r\n"
+                                   "SortOrder=7\r\nExtra=1\r\nDisplayTimeMS=250\r\n"));
+        QVERIFY(content.contains("\r\nWordList=\r\n"));
+        QCOMPARE(content.count("SortOrder="), 1);
+    }
+
+    void savedListIsReloaded()
+    {
+        TMainFormFixture fixture;
+        const QString list = fixture.writeNumberedList("liste.txt", 120);
+        writeSettings(fixture, "[LastSettings]\r\nWordList=" + list.toUtf8() + "\r\n");
+        fixture.form = fixture.createForm();
+        QCOMPARE(fixture.form->wordList().count(), 120);
+        QCOMPARE(fixture.position(), QStringLiteral("1 / 40"));
+        QCOMPARE(fixture.form->statusText(status::kFileNamePanel), list);
+        QCOMPARE(fixture.form->statusText(status::kTotalPanel),
+                 QStringLiteral("Gesamtanzahl: 120      "));
+        QCOMPARE(fixture.form->currentIndex(), 0);
+        QCOMPARE(fixture.form->limitAnswer(), -1);
+    }
+
+    void missingOrFolderPathLoadsNoList_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("gone") << "gibt-es-nicht.txt";
+        QTest::newRow("a folder") << "ordner";
+    }
+    void missingOrFolderPathLoadsNoList()
+    {
+        QFETCH(QString, name);
+        TMainFormFixture fixture;
+        QDir(fixture.folder.path()).mkdir(QStringLiteral("ordner"));
+        const QString path = fixture.folder.filePath(name);
+        writeSettings(fixture, "[LastSettings]\r\nWordList=" + path.toUtf8() + "\r\n");
+        fixture.form = fixture.createForm();
+        QCOMPARE(fixture.form->wordList().count(), 0);
+        QCOMPARE(fixture.form->wordListFile(), path);
+        QCOMPARE(fixture.position(), QStringLiteral("0 / 0"));
+        QCOMPARE(fixture.form->statusText(status::kFileNamePanel), QString());
+        QCOMPARE(fixture.form->statusText(status::kTotalPanel),
+                 QStringLiteral("Gesamtanzahl: 0      "));
+    }
+
+    void maximisedStateIsRestored()
+    {
+        TMainFormFixture fixture;
+        writeSettings(fixture, "[LastSettings]\r\nWindowState=2\r\nWindowWidth=600\r\n");
+        fixture.form = fixture.createForm();
+        QVERIFY(fixture.form->windowState() & Qt::WindowMaximized);
+        QCOMPARE(fixture.form->normalGeometry().width(), 600);
+    }
+
+    void unwritableSettingsKeepTheWindowOpen_data()
+    {
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("go on") << true;
+        QTest::newRow("end the program") << false;
+    }
+    void unwritableSettingsKeepTheWindowOpen()
+    {
+        QFETCH(bool, goOn);
+        TMainFormFixture fixture;
+        // A file where the settings folder should be: nothing can be written there,
+        // not even by root.
+        const QString blocker = fixture.writeList(QStringLiteral("kein-ordner"), "x");
+        TMainFormEnvironment environment;
+        environment.settingsPath = blocker + QStringLiteral("/tarvenau.ini");
+        environment.prompter = &fixture.prompter;
+        TMainForm form(environment);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        fixture.prompter.errorAnswers = {goOn};
+        QCOMPARE(form.close(), !goOn);
+        QCOMPARE(fixture.prompter.count("error"), 1);
+        QVERIFY(fixture.prompter.shown.last().text.contains(blocker));
+        QCOMPARE(form.isVisible(), goOn);
+        QCOMPARE(form.endRequested(), !goOn);
+    }
+
+    void unreadableSettingsStartWithDefaults()
+    {
+        TMainFormFixture fixture;
+        // A folder where the file should be cannot be read as a file.
+        QVERIFY(QDir(fixture.folder.path()).mkdir(QStringLiteral("tarvenau.ini")));
+        fixture.form = fixture.createForm();
+        QCOMPARE(fixture.prompter.count("error"), 1);
+        QCOMPARE(fixture.form->displayTimeMS(), 250);
+        QCOMPARE(fixture.position(), QStringLiteral("0 / 0"));
+    }
+
+    void closingDuringAFlashSavesOnce()
+    {
+        TMainFormFixture fixture;
+        const QString list = fixture.writeNumberedList("liste.txt", 3);
+        writeSettings(fixture, "[LastSettings]\r\nDisplayTimeMS=20000\r\nWordList=" +
+                                   list.toUtf8() + "\r\n");
+        fixture.form = fixture.createForm();
+        fixture.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.form.get()));
+        QFile::remove(fixture.form->settingsPath());
+        QTimer::singleShot(50, fixture.form.get(), [&] { fixture.form->close(); });
+        fixture.click("btnDisplay");
+        QTRY_VERIFY(!fixture.form->isVisible());
+        const QByteArray content = readAll(fixture.form->settingsPath());
+        QVERIFY(content.contains("DisplayTimeMS=20000\r\n"));
+        QCOMPARE(content.count("[LastSettings]"), 1);
+    }
+};
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"
