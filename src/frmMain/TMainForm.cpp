@@ -1,6 +1,7 @@
 #include "frmMain/TMainForm.h"
 
 #include "core/CommandError.h"
+#include "core/SettingsLocation.h"
 #include "core/StatusTexts.h"
 #include "frmMain/TAnchorLayout.h"
 #include "frmMain/TPrompter.h"
@@ -48,7 +49,9 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget *parent)
         FPrompter = FOwnPrompter.get();
     }
     FCounter = environment.counter ? environment.counter : &platform::performanceCounter;
-    FSettingsPath = environment.settingsPath;
+    FSettingsPath = environment.settingsPath.isEmpty()
+                        ? resolveSettingsPath(platform::executablePath())
+                        : environment.settingsPath;
 
     ui->setupUi(this);
     ui->mnuF1Splitter->setSeparator(true);
