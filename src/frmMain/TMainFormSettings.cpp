@@ -60,8 +60,8 @@ void TMainForm::LoadSettings()
     TWordFont &font = dlgFont.font;
     font.name = ini.readString(kSection, QStringLiteral("FontName"), font.name);
     font.charSet = ini.readInteger(kSection, QStringLiteral("FontCharSet"), font.charSet) & 0xFF;
-    font.color = static_cast<std::uint32_t>(ini.readInteger(
-        kSection, QStringLiteral("FontColor"), static_cast<std::int32_t>(font.color)));
+    font.color = static_cast<std::uint32_t>(ini.readInteger(kSection, QStringLiteral("FontColor"),
+                                                            static_cast<std::int32_t>(font.color)));
     font.size = ini.readInteger(kSection, QStringLiteral("FontSize"), font.size);
     font.style = ini.readInteger(kSection, QStringLiteral("FontStyle"), font.style);
     ui->surface->setCanvasFont(TFontDialog::toQFont(font));
@@ -71,8 +71,8 @@ void TMainForm::LoadSettings()
     resize(ini.readInteger(kSection, QStringLiteral("WindowWidth"), width()), height());
     move(x(), ini.readInteger(kSection, QStringLiteral("WindowTop"), y()));
     move(ini.readInteger(kSection, QStringLiteral("WindowLeft"), x()), y());
-    setWindowState(windowStateFromNumber(ini.readInteger(
-        kSection, QStringLiteral("WindowState"), windowStateNumber(windowState()))));
+    setWindowState(windowStateFromNumber(ini.readInteger(kSection, QStringLiteral("WindowState"),
+                                                         windowStateNumber(windowState()))));
 
     dlgBackgroundColor.color = static_cast<std::uint32_t>(
         ini.readInteger(kSection, QStringLiteral("BckGColor"),

@@ -32,6 +32,10 @@ private slots:
         QVERIFY(list.open(QIODevice::WriteOnly));
         list.write("HHHHHH\r\nMaus\r\n");
         list.close();
+        QFile settings(application.settingsPath());
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[LastSettings]\r\nDisplayTimeMS=3000\r\n");
+        settings.close();
         QVERIFY(application.start(session));
 
         const QString window = session.waitForWindow(QStringLiteral("Tarvenau | Velmora"));
@@ -60,8 +64,8 @@ private slots:
         // Activating the window blanks the surface; let that happen before the flash.
         QTest::qWait(500);
         session.xdotool({QStringLiteral("key"), QStringLiteral("alt+a")});
-        // The default display time is 250 ms: watch the frame buffer for the word to
-        // appear and to go again.
+        // Watch the frame buffer for the word to appear and to go again. This poll
+        // may be held up on a busy machine, so only rough bounds are checked here.
         QElapsedTimer timer;
         timer.start();
         int mostDark = 0;
@@ -77,7 +81,8 @@ private slots:
         }
         QVERIFY2(shownAt >= 0, "the word never reached the screen");
         QVERIFY2(goneAt >= 0, "the word stayed on the screen");
-        QVERIFY2(goneAt - shownAt >= 200, qPrintable(QString::number(goneAt - shownAt)));
+        QVERIFY2(goneAt - shownAt >= 2000 && goneAt - shownAt <= 6000,
+                 qPrintable(QString::number(goneAt - shownAt)));
 
         session.xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
         QVERIFY(application.waitForExit(15000));

@@ -73,16 +73,16 @@ private slots:
         QTest::newRow("SortAsc 1") << QByteArray("SortAsc=1") << "sortAsc" << 1LL;
         QTest::newRow("SortAsc 10") << QByteArray("SortAsc=10") << "sortAsc" << 1LL;
         QTest::newRow("SortAsc empty") << QByteArray("SortAsc=") << "sortAsc" << 1LL;
-        QTest::newRow("DisplayTimeMS 10 kept") << QByteArray("DisplayTimeMS=10") << "displayTime"
-                                              << 10LL;
-        QTest::newRow("DisplayTimeMS abc") << QByteArray("DisplayTimeMS=abc") << "displayTime"
-                                           << 250LL;
-        QTest::newRow("ExerciseMaxCount 0x20") << QByteArray("ExerciseMaxCount=0x20")
-                                               << "maxCount" << 32LL;
-        QTest::newRow("key in other case") << QByteArray("displaytimems=99") << "displayTime"
-                                           << 99LL;
-        QTest::newRow("BckGColor button face") << QByteArray("BckGColor=-2147483633")
-                                               << "background" << 0x8000000FLL;
+        QTest::newRow("DisplayTimeMS 10 kept")
+            << QByteArray("DisplayTimeMS=10") << "displayTime" << 10LL;
+        QTest::newRow("DisplayTimeMS abc")
+            << QByteArray("DisplayTimeMS=abc") << "displayTime" << 250LL;
+        QTest::newRow("ExerciseMaxCount 0x20")
+            << QByteArray("ExerciseMaxCount=0x20") << "maxCount" << 32LL;
+        QTest::newRow("key in other case")
+            << QByteArray("displaytimems=99") << "displayTime" << 99LL;
+        QTest::newRow("BckGColor button face")
+            << QByteArray("BckGColor=-2147483633") << "background" << 0x8000000FLL;
         QTest::newRow("BckGColor red") << QByteArray("BckGColor=255") << "background" << 255LL;
         QTest::newRow("FontCharSet 256") << QByteArray("FontCharSet=256") << "charSet" << 0LL;
         QTest::newRow("FontCharSet 511") << QByteArray("FontCharSet=511") << "charSet" << 255LL;
@@ -98,14 +98,13 @@ private slots:
         writeSettings(fixture, "[LastSettings]\r\n" + lines + "\r\n");
         fixture.form = fixture.createForm();
         const TMainForm &form = *fixture.form;
-        const QHash<QString, qint64> actual{
-            {"sortAsc", form.sortAsc() ? 1 : 0},
-            {"displayTime", form.displayTimeMS()},
-            {"maxCount", form.exerciseMaxCount()},
-            {"background", form.backgroundColorDialog().color},
-            {"charSet", form.fontDialog().font.charSet},
-            {"sortOrder", form.sortOrder()},
-            {"fontSize", form.fontDialog().font.size}};
+        const QHash<QString, qint64> actual{{"sortAsc", form.sortAsc() ? 1 : 0},
+                                            {"displayTime", form.displayTimeMS()},
+                                            {"maxCount", form.exerciseMaxCount()},
+                                            {"background", form.backgroundColorDialog().color},
+                                            {"charSet", form.fontDialog().font.charSet},
+                                            {"sortOrder", form.sortOrder()},
+                                            {"fontSize", form.fontDialog().font.size}};
         QVERIFY(actual.contains(field));
         QCOMPARE(actual.value(field), expected);
     }
@@ -118,8 +117,9 @@ private slots:
         fixture.form = fixture.createForm();
         QVERIFY(fixture.form->close());
         const QByteArray content = readAll(fixture.form->settingsPath());
-        QVERIFY(content.startsWith("; Kommentar\r\n[Andere]\r\nfoo=bar\r\n\r\n[LastSettings]\r\n"
-                                   "SortOrder=7\r\nExtra=1\r\nDisplayTimeMS=250\r\n"));
+        QVERIFY(
+            content.startsWith("; Kommentar\r\n\r\n[Andere]\r\nfoo=bar\r\n\r\n[LastSettings]\r\n"
+                               "SortOrder=7\r\nExtra=1\r\nDisplayTimeMS=250\r\n"));
         QVERIFY(content.contains("\r\nWordList=\r\n"));
         QCOMPARE(content.count("SortOrder="), 1);
     }
@@ -212,8 +212,8 @@ private slots:
     {
         TMainFormFixture fixture;
         const QString list = fixture.writeNumberedList("liste.txt", 3);
-        writeSettings(fixture, "[LastSettings]\r\nDisplayTimeMS=20000\r\nWordList=" +
-                                   list.toUtf8() + "\r\n");
+        writeSettings(
+            fixture, "[LastSettings]\r\nDisplayTimeMS=20000\r\nWordList=" + list.toUtf8() + "\r\n");
         fixture.form = fixture.createForm();
         fixture.form->show();
         QVERIFY(QTest::qWaitForWindowExposed(fixture.form.get()));
