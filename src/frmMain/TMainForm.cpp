@@ -2,6 +2,7 @@
 
 #include "core/CommandError.h"
 #include "core/StatusTexts.h"
+#include "frmAbout/TAboutForm.h"
 #include "frmMain/TAnchorLayout.h"
 #include "frmMain/TPrompter.h"
 #include "platform/Platform.h"
@@ -290,7 +291,10 @@ void TMainForm::mnuSortedClick() {}
 void TMainForm::mnuLengthClick() {}
 void TMainForm::mnuRandomizeClick() {}
 void TMainForm::mnuListInformationClick() {}
-void TMainForm::mnuHelpAboutClick() {}
+void TMainForm::mnuHelpAboutClick()
+{
+    TAboutForm::execute(this);
+}
 void TMainForm::dlgFontApplyClicked() {}
 
 void TMainForm::LoadSettings()
