@@ -3,6 +3,7 @@
 #include "core/CommandError.h"
 #include "core/SettingsLocation.h"
 #include "core/StatusTexts.h"
+#include "frmAbout/TAboutForm.h"
 #include "frmMain/TAnchorLayout.h"
 #include "frmMain/TPrompter.h"
 #include "platform/Platform.h"
@@ -289,5 +290,8 @@ void TMainForm::mnuItemCountClick() {}
 void TMainForm::mnuSortedClick() {}
 void TMainForm::mnuLengthClick() {}
 void TMainForm::mnuRandomizeClick() {}
-void TMainForm::mnuHelpAboutClick() {}
+void TMainForm::mnuHelpAboutClick()
+{
+    TAboutForm::execute(this);
+}
 void TMainForm::dlgFontApplyClicked() {}
