@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class QDialog;
 class QFileDialog;
 class TAnchorLayout;
 class TPrompter;
@@ -40,6 +41,8 @@ struct TMainFormEnvironment
     TPrompter *prompter = nullptr;
     // The high-resolution counter; empty: the platform's.
     std::function<std::int64_t()> counter;
+    // Runs a settings dialog modally and returns its result; empty: QDialog::exec().
+    std::function<int(QDialog &)> execDialog;
 };
 
 class TMainForm : public QMainWindow
@@ -131,6 +134,7 @@ private:
     TPrompter *FPrompter = nullptr;
     TAnchorLayout *FAnchors = nullptr;
     std::function<std::int64_t()> FCounter;
+    std::function<int(QDialog &)> FExecDialog;
     QString FSettingsPath;
     QString FWordListFolder;
 
