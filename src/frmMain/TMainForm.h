@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+class QDialog;
 class QFileDialog;
 class TAnchorLayout;
 class TPrompter;
@@ -42,6 +43,8 @@ struct TMainFormEnvironment
     TPrompter *prompter = nullptr;
     // The high-resolution counter; empty: the platform's.
     std::function<std::int64_t()> counter;
+    // Runs a settings dialog modally and returns its result; empty: QDialog::exec().
+    std::function<int(QDialog &)> execDialog;
 };
 
 class TMainForm : public QMainWindow
@@ -142,6 +145,7 @@ private:
     TPrompter *FPrompter = nullptr;
     TAnchorLayout *FAnchors = nullptr;
     std::function<std::int64_t()> FCounter;
+    std::function<int(QDialog &)> FExecDialog;
     QString FSettingsPath;
     QString FWordListFolder;
 
