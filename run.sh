@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libgl-dev
-          xvfb xauth xdotool x11-utils fonts-liberation wngerman locales)
+          xvfb xauth xdotool x11-utils fonts-liberation wngerman locales
+          qt6-translations-l10n)
 
 install_packages() {
     local missing=() package

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
@@ -15,6 +18,13 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(TARVENAU_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tarvenau.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("tarvenau"));
+
+    // Qt's own dialogs inside ours (the font and colour choosers, the file
+    // dialog) speak German like the rest of the program.
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
 
     auto *mainForm = new TMainForm;
     if (mainForm->endRequested()) {

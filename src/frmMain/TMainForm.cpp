@@ -3,11 +3,8 @@
 #include "core/CommandError.h"
 #include "core/SettingsLocation.h"
 #include "core/StatusTexts.h"
-#include "frmAbout/TAboutForm.h"
-#include "frmItemCountEdit/TItemCountForm.h"
 #include "frmMain/TAnchorLayout.h"
 #include "frmMain/TPrompter.h"
-#include "frmSpeedEdit/TSpeedSettingForm.h"
 #include "platform/Platform.h"
 #include "ui_TMainForm.h"
 
@@ -40,12 +37,6 @@ public:
     }
 };
 
-// Settings dialogs run through the environment's hook when a test supplies one.
-int execModal(const std::function<int(QDialog &)> &exec, QDialog &dialog)
-{
-    return exec ? exec(dialog) : dialog.exec();
-}
-
 } // namespace
 
 TMainForm::TMainForm(TMainFormEnvironment environment, QWidget *parent)
@@ -62,6 +53,8 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget *parent)
                         ? resolveSettingsPath(platform::executablePath())
                         : environment.settingsPath;
     FExecDialog = environment.execDialog;
+    dlgFont.execHook = FExecDialog;
+    dlgBackgroundColor.execHook = FExecDialog;
 
     ui->setupUi(this);
     ui->mnuF1Splitter->setSeparator(true);
@@ -292,36 +285,6 @@ void TMainForm::mnuCloseClick()
 
 // ---- handlers that later parts of the program fill in ----
 
-void TMainForm::mnuChangeFontClick() {}
-void TMainForm::mnuChangeBackgroundColorClick() {}
 void TMainForm::mnuSortedClick() {}
 void TMainForm::mnuLengthClick() {}
 void TMainForm::mnuRandomizeClick() {}
-void TMainForm::mnuHelpAboutClick()
-{
-    TAboutForm::execute(this);
-}
-void TMainForm::dlgFontApplyClicked() {}
-
-// ---- the numeric setting dialogs ----
-
-void TMainForm::mnuChangeDisplayTimeClick()
-{
-    TSpeedSettingForm dialog(FPrompter, this);
-    // The signed value goes over as the same 32 bits taken unsigned.
-    dialog.setInterval(static_cast<std::uint32_t>(FDisplayTimeMS));
-    if (execModal(FExecDialog, dialog) == QDialog::Accepted)
-        FDisplayTimeMS = static_cast<std::int32_t>(dialog.interval());
-}
-
-void TMainForm::mnuItemCountClick()
-{
-    TItemCountForm dialog(FPrompter, this);
-    dialog.setItemCount(static_cast<std::uint32_t>(FExerciseMaxCount));
-    if (execModal(FExecDialog, dialog) == QDialog::Accepted)
-        FExerciseMaxCount = static_cast<std::int32_t>(dialog.itemCount());
-    // Whatever the result; the position itself, not the one-based number that the
-    // navigation shows.
-    ui->stbMain->setPanelText(status::kPositionPanel,
-                              status::positionText(FCurrentIndex, FExerciseMaxCount));
-}

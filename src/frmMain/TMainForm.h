@@ -6,7 +6,9 @@
 // message boxes and file choosers go through a TPrompter so tests can script them.
 // Source files by concern: TMainForm.cpp (start-up, window events, closing),
 // TMainFormFlash.cpp (the word flash), TMainFormWordList.cpp (loading and
-// reporting the list), TMainFormNavigation.cpp (stepping through it).
+// reporting the list), TMainFormNavigation.cpp (stepping through it),
+// TMainFormSettings.cpp (the settings file), TMainFormDialogs.cpp (the settings
+// dialogs, the appearance and the version window).
 
 #include "core/WordList.h"
 #include "frmMain/TColorDialog.h"

@@ -1,0 +1,64 @@
+#include "frmMain/TMainForm.h"
+
+#include "core/StatusTexts.h"
+#include "frmAbout/TAboutForm.h"
+#include "frmItemCountEdit/TItemCountForm.h"
+#include "frmSpeedEdit/TSpeedSettingForm.h"
+#include "ui_TMainForm.h"
+
+namespace {
+
+// Settings dialogs run through the environment's hook when a test supplies one.
+int execModal(const std::function<int(QDialog &)> &exec, QDialog &dialog)
+{
+    return exec ? exec(dialog) : dialog.exec();
+}
+
+} // namespace
+
+void TMainForm::mnuChangeDisplayTimeClick()
+{
+    TSpeedSettingForm dialog(FPrompter, this);
+    // The signed value goes over as the same 32 bits taken unsigned.
+    dialog.setInterval(static_cast<std::uint32_t>(FDisplayTimeMS));
+    if (execModal(FExecDialog, dialog) == QDialog::Accepted)
+        FDisplayTimeMS = static_cast<std::int32_t>(dialog.interval());
+}
+
+void TMainForm::mnuItemCountClick()
+{
+    TItemCountForm dialog(FPrompter, this);
+    dialog.setItemCount(static_cast<std::uint32_t>(FExerciseMaxCount));
+    if (execModal(FExecDialog, dialog) == QDialog::Accepted)
+        FExerciseMaxCount = static_cast<std::int32_t>(dialog.itemCount());
+    // Whatever the result; the position itself, not the one-based number that the
+    // navigation shows.
+    ui->stbMain->setPanelText(status::kPositionPanel,
+                              status::positionText(FCurrentIndex, FExerciseMaxCount));
+}
+
+void TMainForm::mnuChangeFontClick()
+{
+    // The surface is not redrawn: the next word is drawn in the new font.
+    if (dlgFont.execute(this))
+        dlgFontApplyClicked();
+}
+
+void TMainForm::dlgFontApplyClicked()
+{
+    ui->surface->setCanvasFont(TFontDialog::toQFont(dlgFont.font));
+    ui->surface->setCanvasTextColor(colorFromValue(dlgFont.font.color));
+}
+
+void TMainForm::mnuChangeBackgroundColorClick()
+{
+    // The window's own colour stays the one the settings gave it until the next start.
+    if (dlgBackgroundColor.execute(this))
+        ui->surface->setBrushColor(colorFromValue(dlgBackgroundColor.color));
+    ClearCanvas();
+}
+
+void TMainForm::mnuHelpAboutClick()
+{
+    TAboutForm::execute(this);
+}
