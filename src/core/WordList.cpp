@@ -91,3 +91,12 @@ std::vector<QByteArray> splitWords(const QByteArray &text)
     });
     return words;
 }
+
+std::vector<QByteArrayView> splitWordViews(const QByteArray &text)
+{
+    std::vector<QByteArrayView> words;
+    forEachWord(text, [&](qsizetype start, qsizetype length) {
+        words.emplace_back(text.constData() + start, checkedLength(length));
+    });
+    return words;
+}

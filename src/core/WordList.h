@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <cstdint>
 #include <vector>
@@ -40,3 +41,6 @@ private:
 
 // The words of a text by the same rule, for lists that are worked on as a whole.
 std::vector<QByteArray> splitWords(const QByteArray &text);
+// The same words without copying them: views into the text, valid while it is
+// kept unchanged.
+std::vector<QByteArrayView> splitWordViews(const QByteArray &text);
