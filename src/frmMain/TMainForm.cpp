@@ -282,9 +282,3 @@ void TMainForm::mnuCloseClick()
 {
     close();
 }
-
-// ---- handlers that later parts of the program fill in ----
-
-void TMainForm::mnuSortedClick() {}
-void TMainForm::mnuLengthClick() {}
-void TMainForm::mnuRandomizeClick() {}

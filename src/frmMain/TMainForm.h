@@ -6,7 +6,8 @@
 // message boxes and file choosers go through a TPrompter so tests can script them.
 // Source files by concern: TMainForm.cpp (start-up, window events, closing),
 // TMainFormFlash.cpp (the word flash), TMainFormWordList.cpp (loading and
-// reporting the list), TMainFormNavigation.cpp (stepping through it),
+// reporting the list), TMainFormOrdering.cpp (its orderings),
+// TMainFormNavigation.cpp (stepping through it),
 // TMainFormSettings.cpp (the settings file), TMainFormDialogs.cpp (the settings
 // dialogs, the appearance and the version window).
 
@@ -126,6 +127,11 @@ private:
     void UpdateSortMenuCaptions();
     // Puts a newly loaded list into the active ordering.
     void applyActiveOrdering();
+    void SortAlphabetical(TWordList &list, bool ascending);
+    void SortByLength(TWordList &list, bool ascending);
+    void ShuffleWords(TWordList &list);
+    // The common end of the three ordering commands.
+    void showOrderingApplied();
     void LoadSettings();
     void SaveSettings();
 

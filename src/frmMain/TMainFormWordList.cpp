@@ -54,18 +54,3 @@ void TMainForm::showNoListMessage()
     FPrompter->showMessage(this, TPrompter::Icon::Error, QStringLiteral("Keine Wortliste geladen"),
                            QStringLiteral("Keine Wortliste geladen"));
 }
-
-void TMainForm::applyActiveOrdering() {}
-
-void TMainForm::UpdateSortMenuCaptions()
-{
-    const QString marked = QStringLiteral("\t\t");
-    const auto caption = [&](const char *plain, std::int32_t order, const QString &mark) {
-        const QString text = QString::fromUtf8(plain);
-        return FSortOrder == order ? text + marked + mark : text;
-    };
-    const QString direction = FSortAsc ? QStringLiteral("+") : QStringLiteral("-");
-    ui->mnuSorted->setText(caption("&Alphabetische Reihenfolge", 1, direction));
-    ui->mnuLength->setText(caption("Wort&länge Reihenfolge", 2, direction));
-    ui->mnuRandomize->setText(caption("&Zufällige Reihenfolge", 3, QStringLiteral("!")));
-}
