@@ -2,6 +2,7 @@
 
 #include "core/StatusTexts.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QtTest>
 
@@ -12,6 +13,9 @@ std::unique_ptr<TMainForm> TMainFormFixture::createForm()
     TMainFormEnvironment environment;
     environment.settingsPath = folder.filePath(QStringLiteral("tarvenau.ini"));
     environment.prompter = &prompter;
+    environment.execDialog = [this](QDialog &dialog) {
+        return dialogScript ? dialogScript(dialog) : int(QDialog::Rejected);
+    };
     return std::make_unique<TMainForm>(environment);
 }
 

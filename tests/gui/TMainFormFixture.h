@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 // A main window on the offscreen platform with a scripted prompter, its settings
@@ -19,6 +20,8 @@ public:
     QTemporaryDir folder;
     TScriptedPrompter prompter;
     std::unique_ptr<TMainForm> form;
+    // Runs the settings dialogs instead of their modal loop; empty: rejected.
+    std::function<int(QDialog &)> dialogScript;
 
     std::unique_ptr<TMainForm> createForm();
     // Creates the form, shows it and sets a short display time.
