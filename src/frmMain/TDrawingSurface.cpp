@@ -75,11 +75,16 @@ void TDrawingSurface::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     if (!FCanvasPaint) {
-        // A repaint of the window's own: its own colour, and the word is gone.
+        // A repaint of the window's own, in its own colour: a word beneath it is gone.
         painter.fillRect(event->rect(), FWindowColor);
-        FShownText.clear();
-        FTextRect = QRect();
-        FFillColor = (QRegion(rect()) - event->region()).isEmpty() ? FWindowColor : QColor();
+        if (event->region().intersects(FTextRect)) {
+            FShownText.clear();
+            FTextRect = QRect();
+        }
+        if ((QRegion(rect()) - event->region()).isEmpty())
+            FFillColor = FWindowColor;
+        else if (FFillColor != FWindowColor)
+            FFillColor = QColor(); // partly one colour, partly the other
         return;
     }
     painter.fillRect(event->rect(), FBrushColor);
