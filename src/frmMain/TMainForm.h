@@ -130,6 +130,7 @@ private:
     void SortAlphabetical(TWordList &list, bool ascending);
     void SortByLength(TWordList &list, bool ascending);
     void ShuffleWords(TWordList &list);
+    void runSortCommand(std::int32_t order, void (TMainForm::*sort)(TWordList &, bool));
     // The common end of the three ordering commands.
     void showOrderingApplied();
     void LoadSettings();

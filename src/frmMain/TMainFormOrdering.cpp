@@ -6,19 +6,21 @@
 
 void TMainForm::mnuSortedClick()
 {
-    FCurrentIndex = 0;
-    FSortAsc = FSortOrder == 1 ? !FSortAsc : true;
-    SortAlphabetical(memFile, FSortAsc);
-    FSortOrder = 1;
-    showOrderingApplied();
+    runSortCommand(1, &TMainForm::SortAlphabetical);
 }
 
 void TMainForm::mnuLengthClick()
 {
+    runSortCommand(2, &TMainForm::SortByLength);
+}
+
+void TMainForm::runSortCommand(std::int32_t order, void (TMainForm::*sort)(TWordList &, bool))
+{
+    // The same ordering again turns its direction; another one starts ascending.
     FCurrentIndex = 0;
-    FSortAsc = FSortOrder == 2 ? !FSortAsc : true;
-    SortByLength(memFile, FSortAsc);
-    FSortOrder = 2;
+    FSortAsc = FSortOrder == order ? !FSortAsc : true;
+    (this->*sort)(memFile, FSortAsc);
+    FSortOrder = order;
     showOrderingApplied();
 }
 
