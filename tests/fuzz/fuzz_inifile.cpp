@@ -7,6 +7,7 @@
 #include "core/CommandError.h"
 #include "core/IniFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
@@ -110,9 +111,13 @@ std::array<QString, 16> readTexts(const TIniFile &ini)
     return texts;
 }
 
-const QString &scratchFolder()
+// In memory where the system offers it: every run saves the file three times.
+QString scratchFolder()
 {
-    static QTemporaryDir folder;
+    static QTemporaryDir folder(QDir(QStringLiteral("/dev/shm")).exists()
+                                    ? QStringLiteral("/dev/shm/tarvenau-fuzz-XXXXXX")
+                                    : QDir::tempPath() + QStringLiteral("/tarvenau-fuzz-XXXXXX"));
+    FUZZ_CHECK(folder.isValid());
     return folder.path();
 }
 

@@ -135,11 +135,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ShuffleWords(shuffled, generator);
     FUZZ_CHECK(sortedBytes(splitWords(shuffled.text())) == sortedBytes(words));
 
-    // Reversing twice gives the text back, line breaks and all.
+    // Reversing keeps every word and, where it can, every line break: twice gives
+    // the text back, or the words with CR LF where an empty word would have joined
+    // a lone CR and a lone LF.
     TWordList reversed;
     reversed.setText(text);
     ReverseWords(reversed);
+    std::vector<QByteArray> backwards = words;
+    std::reverse(backwards.begin(), backwards.end());
+    FUZZ_CHECK(splitWords(reversed.text()) == backwards);
+    FUZZ_CHECK(reversed.count() == static_cast<std::int32_t>(words.size()));
     ReverseWords(reversed);
-    FUZZ_CHECK(reversed.text() == text);
+    FUZZ_CHECK(splitWords(reversed.text()) == words);
+    FUZZ_CHECK(reversed.text() == text || reversed.text() == textOf(words));
     return 0;
 }
