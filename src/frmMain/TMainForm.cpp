@@ -157,7 +157,7 @@ void TMainForm::FormCreate()
 
     // Beside the executable whatever the current folder is, or in the data folder of
     // an installation.
-    FWordListFolder = wordListFolder(platform::executablePath());
+    FWordListFolder = ::wordListFolder(platform::executablePath());
     dlgList->setDirectory(FWordListFolder);
 
     placeButtons();
