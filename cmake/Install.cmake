@@ -30,6 +30,7 @@ set(CPACK_PACKAGE_DESCRIPTION
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER Velmora)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
 # The Qt 6 libraries and the rest are found by dpkg-shlibdeps from the executable.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Arial's metric twin for the word font, German texts in Qt's own dialogs.
