@@ -3,16 +3,21 @@
 #   ./run.sh          install what is missing, build (Release) and start the program
 #   ./run.sh test     install what is missing, build and run every test
 #   ./run.sh build    install what is missing and build, nothing more
+#   ./run.sh sanitize build with AddressSanitizer and UBSan and run every test
+#   ./run.sh fuzz [seconds]  build the libFuzzer targets with clang and run each
+#                     for the given time (default 60 s)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libgl-dev
           xvfb xauth xdotool x11-utils fonts-liberation wngerman locales
           qt6-translations-l10n)
+# Only for ./run.sh fuzz.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
-install_packages() {
+install_packages() { # extra packages...
     local missing=() package
-    for package in "${PACKAGES[@]}"; do
+    for package in "${PACKAGES[@]}" "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
             || missing+=("$package")
     done
@@ -50,8 +55,44 @@ case "$command" in
         cd build-tests
         ctest --output-on-failure --parallel 2 --timeout 600
         ;;
+    sanitize)
+        install_packages
+        configure_and_build build-sanitize RelWithDebInfo -DTARVENAU_BUILD_TESTS=ON \
+            -DTARVENAU_BUILD_BENCHMARKS=OFF -DTARVENAU_SANITIZE=ON
+        # Any finding fails its test. The suppressions name third-party libraries only.
+        export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0
+        export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+        export LSAN_OPTIONS=suppressions=$PWD/tests/sanitize/lsan.supp:print_suppressions=0
+        cd build-sanitize
+        ctest --output-on-failure --parallel 2 --timeout 900
+        ;;
+    fuzz)
+        install_packages "${FUZZ_PACKAGES[@]}"
+        seconds=${2:-60}
+        targets=(fuzz_wordlist fuzz_inifile fuzz_ordering)
+        if [ ! -f build-fuzz/CMakeCache.txt ]; then
+            cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+                -DTARVENAU_FUZZ=ON -DTARVENAU_BUILD_TESTS=OFF -DTARVENAU_BUILD_BENCHMARKS=OFF
+        fi
+        cmake --build build-fuzz --parallel "$(nproc)" --target "${targets[@]}"
+        export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+        export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
+        export LSAN_OPTIONS=suppressions=$PWD/tests/sanitize/lsan.supp:print_suppressions=0
+        status=0
+        for target in "${targets[@]}"; do
+            # New inputs go to a scratch corpus; the seeds in the repository stay as they are.
+            corpus=build-fuzz/corpus/$target
+            mkdir -p "$corpus" build-fuzz/artifacts
+            echo "== $target: $seconds s"
+            ./build-fuzz/tests/fuzz/$target -max_total_time="$seconds" -timeout=10 \
+                -rss_limit_mb=2048 -print_final_stats=1 \
+                -artifact_prefix=build-fuzz/artifacts/$target- \
+                "$corpus" tests/fuzz/corpus/$target || status=1
+        done
+        exit $status
+        ;;
     *)
-        echo "usage: $0 [run|test|build]" >&2
+        echo "usage: $0 [run|test|build|sanitize|fuzz [seconds]]" >&2
         exit 2
         ;;
 esac

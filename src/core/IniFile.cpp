@@ -259,10 +259,28 @@ bool TIniFile::readBool(const QString &section, const QString &key, bool default
     return value.isEmpty() ? defaultValue : value.front() == u'1';
 }
 
+namespace {
+
+// Reading strips a value and takes one pair of enclosing quotes off it, so a value
+// with blanks or control characters at an end, or in quotes of its own, would come
+// back changed; in double quotes it comes back as it was. Others stay unquoted.
+QString storedValue(const QString &value)
+{
+    if (value.contains(u'\r') || value.contains(u'\n'))
+        return QString();
+    const bool enclosedInQuotes = value.size() >= 2 &&
+                                  (value.front() == u'"' || value.front() == u'\'') &&
+                                  value.back() == value.front();
+    if (enclosedInQuotes || stripped(value) != value)
+        return u'"' + value + u'"';
+    return value;
+}
+
+} // namespace
+
 void TIniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    const bool breaksLine = value.contains(u'\r') || value.contains(u'\n');
-    const QString stored = breaksLine ? QString() : value;
+    const QString stored = storedValue(value);
 
     TSection *target = nullptr;
     for (TSection &candidate : FSections) {
@@ -317,9 +335,13 @@ void TIniFile::save() const
         throw saveError(
             FPath, QStringLiteral("Der Ordner %1 lässt sich nicht anlegen.").arg(quoted(folder)));
 
+    const QString content = text();
     QStringEncoder encoder(FEncoding);
-    QByteArray bytes = encoder.encode(text());
-    if (FHasByteOrderMark)
+    QByteArray bytes = encoder.encode(content);
+    // A text that begins with the mark's character (a line read after a control
+    // character that stripping removed) gets the mark in front: without it, the next
+    // reading would take that character for the mark and read the line differently.
+    if (FHasByteOrderMark || content.startsWith(QChar(0xFEFF)))
         bytes.prepend(byteOrderMark(FEncoding));
 
     // QSaveFile writes a temporary file and renames it over the old one on commit,

@@ -20,7 +20,10 @@
 // Writing changes the first matching key in place or appends it at the end of its
 // section; a missing section is appended at the end of the file. A value that
 // contains CR or LF is stored empty: written as it is, it would add lines, and so
-// possibly keys and sections, to the file.
+// possibly keys and sections, to the file. Values are written as they are, except
+// one that reading would change (blanks or control characters at an end, or a
+// pair of enclosing quotes): it is written in double quotes and so reads back as
+// it was.
 //
 // save() writes the whole file at once through a temporary file that replaces the
 // old one, in the encoding it was read in (with its mark, if it had one; a new

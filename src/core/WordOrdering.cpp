@@ -181,4 +181,11 @@ void ReverseWords(TWordList &list)
     const std::size_t count = words.size();
     for (std::size_t i = 0; i < count; ++i)
         list.replaceWord(static_cast<std::int32_t>(i), words[count - 1 - i]);
+    // An empty word that comes to lie between a lone CR and a lone LF would join
+    // them into one line break and so vanish from the text. The words are then
+    // written back with CR LF, as every other ordering does.
+    if (splitWords(list.text()).size() != count) {
+        std::vector<QByteArray> reversed(words.rbegin(), words.rend());
+        writeBack(list, reversed);
+    }
 }

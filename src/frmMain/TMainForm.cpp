@@ -3,6 +3,7 @@
 #include "core/CommandError.h"
 #include "core/SettingsLocation.h"
 #include "core/StatusTexts.h"
+#include "core/WordListLocation.h"
 #include "frmMain/TAnchorLayout.h"
 #include "frmMain/TPrompter.h"
 #include "platform/Platform.h"
@@ -10,7 +11,6 @@
 
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QScreen>
@@ -155,9 +155,9 @@ void TMainForm::FormCreate()
     ui->surface->setCanvasTextColor(colorFromValue(dlgFont.font.color));
     ui->surface->setBrushColor(colorFromValue(colors::clBtnFace));
 
-    // Beside the executable, whatever the current folder is.
-    const QString executableFolder = QFileInfo(platform::executablePath()).absolutePath();
-    FWordListFolder = executableFolder + QStringLiteral("/Wortlisten");
+    // Beside the executable whatever the current folder is, or in the data folder of
+    // an installation.
+    FWordListFolder = ::wordListFolder(platform::executablePath());
     dlgList->setDirectory(FWordListFolder);
 
     placeButtons();

@@ -407,6 +407,20 @@ private slots:
             "Arial\nDisplayTimeMS=1", "", "[LastSettings]\r\nDisplayTimeMS=100\r\nFontName=\r\n");
         row("CR in new key stores empty", settings, "LastSettings", "WordList", "a\rb", "",
             "[LastSettings]\r\nDisplayTimeMS=100\r\nFontName=Arial\r\nWordList=\r\n");
+        // Values that reading would strip or unquote go in double quotes; others do not.
+        row("blanks inside stay unquoted", settings, "LastSettings", "FontName", "Courier New",
+            "Courier New", "[LastSettings]\r\nDisplayTimeMS=100\r\nFontName=Courier New\r\n");
+        row("blanks at the ends quoted", settings, "LastSettings", "FontName", "  Courier New ",
+            "  Courier New ",
+            "[LastSettings]\r\nDisplayTimeMS=100\r\nFontName=\"  Courier New \"\r\n");
+        row("tab at the end quoted", settings, "LastSettings", "WordList", "/tmp/liste.txt\t",
+            "/tmp/liste.txt\t",
+            "[LastSettings]\r\nDisplayTimeMS=100\r\nFontName=Arial\r\n"
+            "WordList=\"/tmp/liste.txt\t\"\r\n");
+        row("enclosing quotes kept", settings, "LastSettings", "FontName", "'Arial'", "'Arial'",
+            "[LastSettings]\r\nDisplayTimeMS=100\r\nFontName=\"'Arial'\"\r\n");
+        row("one quote stays unquoted", settings, "LastSettings", "FontName", "\"Arial", "\"Arial",
+            "[LastSettings]\r\nDisplayTimeMS=100\r\nFontName=\"Arial\r\n");
     }
     void write()
     {
@@ -421,6 +435,7 @@ private slots:
         QCOMPARE(ini.readString(section, key, QStringLiteral("-")), readBack);
         ini.save();
         QCOMPARE(contents(iniPath()), expected);
+        QCOMPARE(TIniFile(iniPath()).readString(section, key, QStringLiteral("-")), readBack);
     }
 
     void unknownContentSurvives()
@@ -478,6 +493,20 @@ private slots:
         QVERIFY(mark.isEmpty() || written.startsWith(mark));
         QCOMPARE(TIniFile(iniPath()).readString(kSection, QStringLiteral("WordList"), QString()),
                  QString::fromUtf8("/home/jörg/Straße.txt"));
+    }
+
+    // A control character before a mark in a file without one: stripping leaves the
+    // mark's character at the start of the first line, which is no section then.
+    void markCharacterAfterControlCharacter()
+    {
+        TIniFile ini = fileWith("\x01\xEF\xBB\xBF[LastSettings]\r\nSortAsc=0\r\n");
+        QCOMPARE(ini.readBool(kSection, QStringLiteral("SortAsc"), true), true);
+        ini.writeBool(kSection, QStringLiteral("SortAsc"), true);
+        ini.save();
+        QCOMPARE(contents(iniPath()), QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[LastSettings]\r\n"
+                                                 "SortAsc=0\r\n\r\n[LastSettings]\r\n"
+                                                 "SortAsc=1\r\n"));
+        QCOMPARE(TIniFile(iniPath()).readBool(kSection, QStringLiteral("SortAsc"), true), true);
     }
 
     void saveCreatesMissingFolder()

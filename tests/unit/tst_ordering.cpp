@@ -396,6 +396,10 @@ private slots:
             << QByteArray("a\nb\r\nc") << QByteArray("c\nb\r\na");
         QTest::newRow("LF CR") << QByteArray("Maus\n\rEi\n\r") << QByteArray("Ei\n\rMaus\n\r");
         QTest::newRow("empty word") << QByteArray("a\r\rb\r\n") << QByteArray("b\r\ra\r\n");
+        // Kept in place, the empty word would sit between CR and LF, which are one
+        // line break together: the words are written back with CR LF instead.
+        QTest::newRow("empty word between CR and LF")
+            << QByteArray("x\ry\n\nz") << QByteArray("z\r\n\r\ny\r\nx\r\n");
         QTest::newRow("one word") << QByteArray("Haus") << QByteArray("Haus");
         QTest::newRow("no words") << QByteArray() << QByteArray();
     }
@@ -407,6 +411,7 @@ private slots:
         list.setText(text);
         ReverseWords(list);
         QCOMPARE(list.text(), expected);
+        QCOMPARE(list.count(), static_cast<std::int32_t>(splitWords(text).size()));
     }
 
     void compareWordLength_data()
