@@ -3,11 +3,13 @@
 #   ./run.sh          install what is missing, build (Release) and start the program
 #   ./run.sh test     install what is missing, build and run every test
 #   ./run.sh build    install what is missing and build, nothing more
+#   ./run.sh bench    install what is missing and run the flash benchmark (bench/)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libgl-dev
-          xvfb xauth xdotool x11-utils fonts-liberation wngerman locales)
+          xvfb xauth xdotool x11-utils fonts-liberation wngerman locales
+          libxcb-xtest0-dev)
 
 install_packages() {
     local missing=() package
@@ -49,8 +51,13 @@ case "$command" in
         cd build-tests
         ctest --output-on-failure --parallel 2 --timeout 600
         ;;
+    bench)
+        install_packages
+        shift
+        exec bench/run-flash-benchmark.sh "$@"
+        ;;
     *)
-        echo "usage: $0 [run|test|build]" >&2
+        echo "usage: $0 [run|test|build|bench]" >&2
         exit 2
         ;;
 esac
