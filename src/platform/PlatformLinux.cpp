@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <dirent.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -18,26 +19,64 @@ namespace {
 constexpr int kNiceHigh = -10;
 constexpr int kNiceTimeCritical = -20;
 
+// The level a thread with normal priority has in the current class.
+int classNice = 0;
+
 pid_t currentThreadId()
 {
-    return static_cast<pid_t>(::syscall(SYS_gettid));
+    static thread_local const pid_t id = static_cast<pid_t>(::syscall(SYS_gettid));
+    return id;
 }
 
 // On Linux the nice value belongs to each thread, so a process-wide class is
-// applied to every thread the process has.
+// applied to every thread the process has; the calling thread comes last, so
+// that lowering it cannot hold up the others.
 void setNiceOfAllThreads(int nice)
 {
-    DIR *tasks = ::opendir("/proc/self/task");
-    if (!tasks) {
-        ::setpriority(PRIO_PROCESS, 0, nice);
-        return;
+    const pid_t self = currentThreadId();
+    if (DIR *tasks = ::opendir("/proc/self/task")) {
+        while (const dirent *entry = ::readdir(tasks)) {
+            const long tid = std::strtol(entry->d_name, nullptr, 10);
+            if (tid > 0 && tid != self)
+                ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
+        }
+        ::closedir(tasks);
     }
-    while (const dirent *entry = ::readdir(tasks)) {
-        const long tid = std::strtol(entry->d_name, nullptr, 10);
-        if (tid > 0)
-            ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
-    }
-    ::closedir(tasks);
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(self), nice);
+}
+
+// Real-time scheduling for the thread that shows a word, when it is allowed and
+// safe: another core stays free for everything else, and no limit on real-time
+// processor time could end the program during a long wait. The lowest real-time
+// priority, round-robin, is enough to go before all ordinary work and stays
+// below the system's own real-time threads; the kernel still leaves ordinary
+// work a share. Children never inherit it.
+bool realTimeUsable()
+{
+    static const bool usable = [] {
+        cpu_set_t cpus;
+        CPU_ZERO(&cpus);
+        if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0 || CPU_COUNT(&cpus) < 2)
+            return false;
+        rlimit limit{};
+        return ::getrlimit(RLIMIT_RTTIME, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY;
+    }();
+    return usable;
+}
+
+bool enterRealTime()
+{
+    if (!realTimeUsable())
+        return false;
+    sched_param parameters{};
+    parameters.sched_priority = ::sched_get_priority_min(SCHED_RR);
+    return ::sched_setscheduler(0, SCHED_RR | SCHED_RESET_ON_FORK, &parameters) == 0;
+}
+
+void leaveRealTime()
+{
+    sched_param parameters{};
+    ::sched_setscheduler(0, SCHED_OTHER | SCHED_RESET_ON_FORK, &parameters);
 }
 
 } // namespace
@@ -56,13 +95,24 @@ std::int64_t performanceCounter()
 
 void setPriorityClass(PriorityClass priorityClass)
 {
-    setNiceOfAllThreads(priorityClass == PriorityClass::High ? kNiceHigh : 0);
+    classNice = priorityClass == PriorityClass::High ? kNiceHigh : 0;
+    setNiceOfAllThreads(classNice);
 }
 
 void setThreadPriority(ThreadPriority priority)
 {
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(currentThreadId()),
-                  priority == ThreadPriority::TimeCritical ? kNiceTimeCritical : 0);
+    static thread_local bool realTime = false;
+    if (priority == ThreadPriority::TimeCritical) {
+        realTime = enterRealTime();
+        if (!realTime)
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(currentThreadId()), kNiceTimeCritical);
+        return;
+    }
+    if (realTime) {
+        leaveRealTime();
+        realTime = false;
+    }
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(currentThreadId()), classNice);
 }
 
 void setProcessPriorityBoost(bool) {}
