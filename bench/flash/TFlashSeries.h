@@ -15,6 +15,8 @@ struct TFlashSeries
     std::vector<TFlashMeasurement> flashes;
     // Flashes whose word was seen again after it had gone.
     int cameBack = 0;
+    // Percent of one core that other processes on the machine used meanwhile.
+    double otherLoad = 0;
 
     // Never appeared, or never went.
     int missing() const;

@@ -8,6 +8,7 @@
 #include "TFlashProbe.h"
 #include "TFlashSeries.h"
 #include "TKeySender.h"
+#include "TOtherLoad.h"
 #include "TProgramRun.h"
 #include "TXSession.h"
 
@@ -20,6 +21,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <optional>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -38,6 +40,9 @@ struct TOptions
     int finePollUs = 50;
     int pauseMs = 150;
     QString csv;
+    // Diagnosis only: a nice value for the benchmark's own X server, to show how
+    // much of the error is the server waiting for a processor.
+    std::optional<int> serverNice;
 };
 
 constexpr int kTimeoutMs = 3000;
@@ -78,6 +83,8 @@ TOptions parseOptions(const QStringList &arguments)
             options.finePollUs = value.toInt();
         } else if (name == QLatin1String("--csv")) {
             options.csv = value;
+        } else if (name == QLatin1String("--server-nice")) {
+            options.serverNice = value.toInt();
         } else {
             fail(QStringLiteral("unknown option %1").arg(name));
         }
@@ -85,7 +92,7 @@ TOptions parseOptions(const QStringList &arguments)
     if (options.program.isEmpty())
         fail(QStringLiteral("usage: flash_benchmark --program PATH [--times 35,100,...] "
                             "[--flashes N] [--long-flashes N] [--loads idle,loaded] "
-                            "[--poll-us N] [--csv FILE]"));
+                            "[--poll-us N] [--csv FILE] [--server-nice N]"));
     return options;
 }
 
@@ -102,6 +109,22 @@ QString raiseProbePriority()
         ::setpriority(PRIO_PROCESS, 0, -20) == 0)
         return QStringLiteral("nice -20");
     return QStringLiteral("normal priority (no right to raise it)");
+}
+
+// Sets the nice value of the X server this process started; false if none was found.
+bool setServerNice(int nice)
+{
+    const QString self = QString::number(::getpid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString line = QString::fromLatin1(stat.readAll());
+        const QStringList after = line.mid(line.lastIndexOf(QLatin1Char(')')) + 2).split(' ');
+        if (line.contains(QLatin1String("(Xvfb)")) && after.size() > 1 && after.at(1) == self)
+            return ::setpriority(PRIO_PROCESS, pid.toUInt(), nice) == 0;
+    }
+    return false;
 }
 
 QString firstLine(const QString &text)
@@ -170,6 +193,8 @@ public:
         series.requestedMs = requestedMs;
         series.planned =
             requestedMs >= FOptions.longFromMs ? FOptions.longFlashes : FOptions.flashes;
+        TOtherLoad otherLoad;
+        otherLoad.start();
         TProgramRun run(FSession, FOptions.program);
         QString error;
         if (!run.start(requestedMs, error))
@@ -189,6 +214,7 @@ public:
                 break;
             }
         }
+        series.otherLoad = otherLoad.stop();
         if (!run.close())
             progress(QStringLiteral("  the program did not end cleanly"));
         return series;
@@ -225,7 +251,7 @@ void printTables(const std::vector<TFlashSeries> &all, const QStringList &loads)
     QTextStream out(stdout);
     for (const QString &load : loads) {
         out << "\n" << load << ": error = measured - requested duration, ms\n";
-        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13\n")
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14\n")
                    .arg(QStringLiteral("requested"), 9)
                    .arg(QStringLiteral("n"), 4)
                    .arg(QStringLiteral("missing"), 7)
@@ -238,13 +264,14 @@ void printTables(const std::vector<TFlashSeries> &all, const QStringList &loads)
                    .arg(QStringLiteral("p95|err|"), 8)
                    .arg(QStringLiteral("probe+-"), 7)
                    .arg(QStringLiteral("latency"), 7)
+                   .arg(QStringLiteral("other%"), 6)
                    .arg(QStringLiteral("target"), 6);
         for (const TFlashSeries &series : all) {
             if (series.load != load)
                 continue;
             const TSampleSummary error = TSampleSummary::of(series.errors());
             const TSampleSummary latency = TSampleSummary::of(series.latencies());
-            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13\n")
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14\n")
                        .arg(QStringLiteral("%1 ms").arg(series.requestedMs), 9)
                        .arg(error.count, 4)
                        .arg(series.missing(), 7)
@@ -257,6 +284,7 @@ void printTables(const std::vector<TFlashSeries> &all, const QStringList &loads)
                        .arg(error.p95Absolute, 8, 'f', 2)
                        .arg(series.widestUncertaintyMs(), 7, 'f', 3)
                        .arg(latency.median, 7, 'f', 1)
+                       .arg(series.otherLoad, 6, 'f', 0)
                        .arg(meetsTarget(series, error) ? QStringLiteral("met")
                                                        : QStringLiteral("MISSED"),
                             6);
@@ -266,7 +294,8 @@ void printTables(const std::vector<TFlashSeries> &all, const QStringList &loads)
            "went, or came back; short: shorter than requested beyond the probe's\n"
            "uncertainty; probe+-: widest uncertainty of a duration; latency: median ms\n"
            "from sending the key to the word on the screen (a button's keyboard\n"
-           "accelerator clicks it 100 ms after the key).\n";
+           "accelerator clicks it 100 ms after the key); other%: processor time that\n"
+           "processes outside the benchmark used meanwhile, in percent of one core.\n";
 }
 
 void writeCsv(const QString &path, const std::vector<TFlashSeries> &all)
@@ -311,6 +340,12 @@ int main(int argc, char *argv[])
     QString error;
     if (!keys.open(session.display(), error))
         fail(error);
+    QString server = QStringLiteral("normal priority");
+    if (options.serverNice) {
+        if (!setServerNice(*options.serverNice))
+            fail(QStringLiteral("cannot set the X server's nice value"));
+        server = QStringLiteral("nice %1 (diagnosis)").arg(*options.serverNice);
+    }
     const QString priority = raiseProbePriority();
     const QString machine = machineDescription();
     progress(QStringLiteral("machine: %1\nprobe: %2, polls every %3 us plus wake-up near an edge")
@@ -337,8 +372,8 @@ int main(int argc, char *argv[])
     }
 
     QTextStream(stdout) << "Flash timing on screen\nmachine: " << machine
-                        << "\nscreen file: " << QDir::tempPath() << "\nprobe: " << priority
-                        << ", polling every " << options.finePollUs
+                        << "\nX server: " << server << ", screen file in " << QDir::tempPath()
+                        << "\nprobe: " << priority << ", polling every " << options.finePollUs
                         << " us (plus wake-up) near an edge; loaded: "
                         << QThread::idealThreadCount()
                         << " spinning processes at normal priority\n";
