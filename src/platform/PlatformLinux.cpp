@@ -6,7 +6,6 @@
 #include <QFileInfo>
 
 #include <dirent.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -45,40 +44,6 @@ void setNiceOfAllThreads(int nice)
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(self), nice);
 }
 
-// Real-time scheduling for the thread that shows a word, when it is allowed and
-// safe: another core stays free for everything else, and no limit on real-time
-// processor time could end the program during a long wait. The lowest real-time
-// priority, round-robin, is enough to go before all ordinary work and stays
-// below the system's own real-time threads; the kernel still leaves ordinary
-// work a share. Children never inherit it.
-bool realTimeUsable()
-{
-    static const bool usable = [] {
-        cpu_set_t cpus;
-        CPU_ZERO(&cpus);
-        if (::sched_getaffinity(0, sizeof cpus, &cpus) != 0 || CPU_COUNT(&cpus) < 2)
-            return false;
-        rlimit limit{};
-        return ::getrlimit(RLIMIT_RTTIME, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY;
-    }();
-    return usable;
-}
-
-bool enterRealTime()
-{
-    if (!realTimeUsable())
-        return false;
-    sched_param parameters{};
-    parameters.sched_priority = ::sched_get_priority_min(SCHED_RR);
-    return ::sched_setscheduler(0, SCHED_RR | SCHED_RESET_ON_FORK, &parameters) == 0;
-}
-
-void leaveRealTime()
-{
-    sched_param parameters{};
-    ::sched_setscheduler(0, SCHED_OTHER | SCHED_RESET_ON_FORK, &parameters);
-}
-
 } // namespace
 
 std::int64_t performanceFrequency()
@@ -101,18 +66,11 @@ void setPriorityClass(PriorityClass priorityClass)
 
 void setThreadPriority(ThreadPriority priority)
 {
-    static thread_local bool realTime = false;
-    if (priority == ThreadPriority::TimeCritical) {
-        realTime = enterRealTime();
-        if (!realTime)
-            ::setpriority(PRIO_PROCESS, static_cast<id_t>(currentThreadId()), kNiceTimeCritical);
-        return;
-    }
-    if (realTime) {
-        leaveRealTime();
-        realTime = false;
-    }
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(currentThreadId()), classNice);
+    // Not real-time scheduling: a thread that waits busily for longer than the
+    // kernel's real-time share (0.95 s of every second) is stopped for the rest of
+    // that second, which would hold the word on the screen for up to 50 ms more.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(currentThreadId()),
+                  priority == ThreadPriority::TimeCritical ? kNiceTimeCritical : classNice);
 }
 
 void setProcessPriorityBoost(bool) {}

@@ -6,7 +6,6 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -29,15 +28,15 @@ int niceOf(pid_t thread)
     return ::getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
 }
 
-// True when this process may raise its priority at all; otherwise the raising
-// calls change nothing and only the restoring can be checked.
-bool mayRaise()
+// True when the calling thread may go to this nice value; otherwise the raising
+// calls leave it where it was, and only the restoring can be checked.
+bool mayReach(int nice)
 {
     const pid_t self = threadId();
     const int before = niceOf(self);
-    const bool raised = ::setpriority(PRIO_PROCESS, static_cast<id_t>(self), before - 1) == 0;
+    const bool reached = ::setpriority(PRIO_PROCESS, static_cast<id_t>(self), nice) == 0;
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(self), before);
-    return raised;
+    return reached;
 }
 
 // A second thread of the process, alive until the object goes.
@@ -86,7 +85,7 @@ private slots:
     {
         TOtherThread other;
         platform::setPriorityClass(platform::PriorityClass::High);
-        const int raised = mayRaise() ? -10 : 0;
+        const int raised = mayReach(-10) ? -10 : 0;
         QCOMPARE(niceOf(threadId()), raised);
         QCOMPARE(niceOf(other.id()), raised);
         platform::setPriorityClass(platform::PriorityClass::Normal);
@@ -97,36 +96,16 @@ private slots:
     void flashOrderLeavesNormalScheduling()
     {
         platform::setPriorityClass(platform::PriorityClass::High);
+        const int classLevel = mayReach(-10) ? -10 : 0;
         platform::setThreadPriority(platform::ThreadPriority::TimeCritical);
-        const bool realTime = policy() == SCHED_RR;
-        if (mayRaise() || realTime)
-            QVERIFY(realTime || niceOf(threadId()) == -20);
-
+        QCOMPARE(niceOf(threadId()), mayReach(-20) ? -20 : classLevel);
         // Back to normal within a high class: the class's level, still above
         // ordinary work until the class is restored too.
         platform::setThreadPriority(platform::ThreadPriority::Normal);
-        QCOMPARE(policy(), SCHED_OTHER);
-        QCOMPARE(niceOf(threadId()), mayRaise() ? -10 : 0);
+        QCOMPARE(niceOf(threadId()), classLevel);
         platform::setPriorityClass(platform::PriorityClass::Normal);
-        QCOMPARE(policy(), SCHED_OTHER);
         QCOMPARE(niceOf(threadId()), 0);
-    }
-
-    void childrenDoNotInheritRealTime()
-    {
-        platform::setThreadPriority(platform::ThreadPriority::TimeCritical);
-        if (policy() != SCHED_RR) {
-            platform::setThreadPriority(platform::ThreadPriority::Normal);
-            QSKIP("real-time scheduling is not permitted here");
-        }
-        const pid_t child = ::fork();
-        if (child == 0)
-            ::_exit(::sched_getscheduler(0) == SCHED_OTHER ? 0 : 1);
-        platform::setThreadPriority(platform::ThreadPriority::Normal);
-        int status = -1;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(policy(), SCHED_OTHER);
     }
 };
 
