@@ -22,6 +22,8 @@ bool isDark(std::uint32_t rgb)
 
 } // namespace
 
+volatile std::sig_atomic_t stopRequested = 0;
+
 std::int64_t monotonicNs()
 {
     timespec now{};
@@ -91,7 +93,7 @@ bool TFlashProbe::waitUntilBlank(int timeoutMs) const
             blankSince = now;
         if (blankSince >= 0 && now - blankSince >= 20 * kMs)
             return true;
-        if (now > end)
+        if (now > end || stopRequested)
             return false;
         sleepNs(kCoarsePollNs);
     }
@@ -100,7 +102,7 @@ bool TFlashProbe::waitUntilBlank(int timeoutMs) const
 bool TFlashProbe::staysBlank(int ms) const
 {
     const std::int64_t end = monotonicNs() + ms * kMs;
-    while (monotonicNs() < end) {
+    while (monotonicNs() < end && !stopRequested) {
         if (wordVisible())
             return false;
         sleepNs(kCoarsePollNs);
@@ -123,7 +125,7 @@ TFlashMeasurement TFlashProbe::measure(std::int64_t keyTime, int requestedMs, in
             previous = now;
             break;
         }
-        if (now > onsetDeadline)
+        if (now > onsetDeadline || stopRequested)
             return result;
         previous = now;
         sleepNs(FFinePollNs);
@@ -140,7 +142,7 @@ TFlashMeasurement TFlashProbe::measure(std::int64_t keyTime, int requestedMs, in
             result.offsetGap = now - previous;
             return result;
         }
-        if (now > offsetDeadline)
+        if (now > offsetDeadline || stopRequested)
             return result;
         previous = now;
         sleepNs(now < fineFrom ? std::min(kCoarsePollNs, fineFrom - now) : FFinePollNs);

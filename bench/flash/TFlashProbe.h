@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 
+#include <csignal>
 #include <cstdint>
 #include <vector>
 
@@ -61,6 +62,10 @@ private:
     QPoint FOrigin;
     std::int64_t FFinePollNs = 10'000;
 };
+
+// Set when the benchmark is asked to end (SIGINT, SIGTERM): every wait returns at
+// once, so that the X server and the program are ended on the normal way out.
+extern volatile std::sig_atomic_t stopRequested;
 
 // CLOCK_MONOTONIC in nanoseconds, the clock the program counts with.
 std::int64_t monotonicNs();

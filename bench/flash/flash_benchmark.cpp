@@ -202,14 +202,16 @@ public:
         FProbe.setOrigin(run.geometry().topLeft());
         if (!FProbe.waitUntilBlank(kTimeoutMs))
             fail(QStringLiteral("the surface is not blank before the first flash"));
-        for (int i = 0; i < series.planned; ++i) {
+        for (int i = 0; i < series.planned && !stopRequested; ++i) {
             const std::int64_t keyTime = monotonicNs();
             FKeys.sendAltKey(FKey);
             const TFlashMeasurement flash = FProbe.measure(keyTime, requestedMs, kTimeoutMs);
+            if (stopRequested)
+                break;
             series.flashes.push_back(flash);
             if (flash.shown && flash.cleared && !FProbe.staysBlank(FOptions.pauseMs))
                 ++series.cameBack;
-            if (!FProbe.waitUntilBlank(kTimeoutMs)) {
+            if (!FProbe.waitUntilBlank(kTimeoutMs) && !stopRequested) {
                 progress(QStringLiteral("  the word stays on the screen; series ended"));
                 break;
             }
@@ -333,6 +335,8 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     const TOptions options = parseOptions(QCoreApplication::arguments());
 
+    std::signal(SIGINT, [](int) { stopRequested = 1; });
+    std::signal(SIGTERM, [](int) { stopRequested = 1; });
     TXSession session;
     if (!session.start(1280, 1024))
         fail(QStringLiteral("Xvfb did not start"));
@@ -366,6 +370,8 @@ int main(int argc, char *argv[])
             fail(QStringLiteral("unknown load %1 (idle or loaded)").arg(load));
         }
         for (const int requestedMs : options.times) {
+            if (stopRequested)
+                break;
             progress(QStringLiteral("%1, %2 ms ...").arg(load).arg(requestedMs));
             all.push_back(benchmark.measure(load, requestedMs));
         }
@@ -377,6 +383,8 @@ int main(int argc, char *argv[])
                         << " us (plus wake-up) near an edge; loaded: "
                         << QThread::idealThreadCount()
                         << " spinning processes at normal priority\n";
+    if (stopRequested)
+        QTextStream(stdout) << "(ended early on request)\n";
     printTables(all, options.loads);
     if (!options.csv.isEmpty())
         writeCsv(options.csv, all);
