@@ -6,12 +6,13 @@
 #   ./run.sh sanitize build with AddressSanitizer and UBSan and run every test
 #   ./run.sh fuzz [seconds]  build the libFuzzer targets with clang and run each
 #                     for the given time (default 60 s)
+#   ./run.sh bench    install what is missing and run the flash benchmark (bench/)
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libgl-dev
           xvfb xauth xdotool x11-utils fonts-liberation wngerman locales
-          qt6-translations-l10n)
+          qt6-translations-l10n libxcb-xtest0-dev)
 # Only for ./run.sh fuzz.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
@@ -91,8 +92,13 @@ case "$command" in
         done
         exit $status
         ;;
+    bench)
+        install_packages
+        shift
+        exec bench/run-flash-benchmark.sh "$@"
+        ;;
     *)
-        echo "usage: $0 [run|test|build|sanitize|fuzz [seconds]]" >&2
+        echo "usage: $0 [run|test|build|sanitize|fuzz [seconds]|bench]" >&2
         exit 2
         ;;
 esac

@@ -34,6 +34,18 @@ void TDrawingSurface::clearCanvas()
     // Once the surface holds the current colour, only the word differs from the
     // background, so only its box needs painting again.
     FDirty += FFillColor == FBrushColor ? FTextRect : rect();
+    // The word must go the moment its time is over: blank the screen straight
+    // away, before the toolkit repaints the surface (which may first wait for the
+    // server once more and repaints the buttons too). The repaint then shows the same.
+    if (isVisible()) {
+        QRegion onScreen = FDirty.intersected(rect());
+        for (const QObject *child : children())
+            if (const auto *widget = qobject_cast<const QWidget *>(child);
+                widget && widget->isVisible())
+                onScreen -= widget->geometry();
+        platform::fillOnScreen(window()->windowHandle(),
+                               onScreen.translated(mapTo(window(), QPoint())), FBrushColor);
+    }
     FShownText.clear();
     FTextRect = QRect();
     FFillColor = FBrushColor;

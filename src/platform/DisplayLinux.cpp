@@ -2,18 +2,94 @@
 
 #include <QGuiApplication>
 
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace platform {
 
-void syncDisplay()
+namespace {
+
+xcb_connection_t *qtConnection()
 {
     const auto *x11 =
         qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11)
-        return;
-    xcb_connection_t *connection = x11->connection();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// How a window turns a colour into a pixel value, and a graphics context to fill
+// it with; looked up once per window.
+struct TFillTarget
+{
+    xcb_window_t window = 0;
+    xcb_gcontext_t context = 0;
+    std::uint32_t redMask = 0;
+    std::uint32_t greenMask = 0;
+    std::uint32_t blueMask = 0;
+    std::uint32_t alphaBits = 0;
+};
+
+const xcb_visualtype_t *findVisual(xcb_connection_t *connection, xcb_visualid_t id,
+                                   std::uint8_t &depth)
+{
+    for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(connection)); screen.rem;
+         xcb_screen_next(&screen))
+        for (auto depths = xcb_screen_allowed_depths_iterator(screen.data); depths.rem;
+             xcb_depth_next(&depths))
+            for (auto visual = xcb_depth_visuals_iterator(depths.data); visual.rem;
+                 xcb_visualtype_next(&visual))
+                if (visual.data->visual_id == id) {
+                    depth = depths.data->depth;
+                    return visual.data;
+                }
+    return nullptr;
+}
+
+bool prepareTarget(xcb_connection_t *connection, xcb_window_t window, TFillTarget &target)
+{
+    if (target.window == window)
+        return target.redMask != 0;
+    if (target.context)
+        xcb_free_gc(connection, target.context);
+    target = TFillTarget{};
+    target.window = window;
+    xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, window), nullptr);
+    if (!attributes)
+        return false;
+    std::uint8_t depth = 0;
+    const xcb_visualtype_t *visual = findVisual(connection, attributes->visual, depth);
+    std::free(attributes);
+    // Only direct colour values can be computed without asking the server.
+    if (!visual || visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR)
+        return false;
+    target.redMask = visual->red_mask;
+    target.greenMask = visual->green_mask;
+    target.blueMask = visual->blue_mask;
+    const std::uint32_t allBits = depth >= 32 ? 0xFFFFFFFFu : (1u << depth) - 1;
+    target.alphaBits = allBits & ~(target.redMask | target.greenMask | target.blueMask);
+    target.context = xcb_generate_id(connection);
+    const std::uint32_t noExposures = 0;
+    xcb_create_gc(connection, target.context, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    return true;
+}
+
+std::uint32_t channel(int value, std::uint32_t mask)
+{
+    int shift = 0;
+    while (mask && !(mask & 1u)) {
+        mask >>= 1;
+        ++shift;
+    }
+    return (std::uint32_t(value) * mask / 255u) << shift;
+}
+
+} // namespace
+
+void syncDisplay()
+{
+    xcb_connection_t *connection = qtConnection();
     if (!connection)
         return;
     // The server handles requests in order: its answer to a round trip means
@@ -21,6 +97,33 @@ void syncDisplay()
     xcb_get_input_focus_reply_t *reply =
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
     std::free(reply);
+}
+
+bool fillOnScreen(QWindow *window, const QRegion &area, const QColor &color)
+{
+    xcb_connection_t *connection = qtConnection();
+    if (!connection || !window || area.isEmpty())
+        return false;
+    static TFillTarget target;
+    if (!prepareTarget(connection, xcb_window_t(window->winId()), target))
+        return false;
+    const std::uint32_t pixel = channel(color.red(), target.redMask) |
+                                channel(color.green(), target.greenMask) |
+                                channel(color.blue(), target.blueMask) | target.alphaBits;
+    xcb_change_gc(connection, target.context, XCB_GC_FOREGROUND, &pixel);
+    // The window's own pixels may be finer than the toolkit's: round outwards.
+    const qreal ratio = window->devicePixelRatio();
+    std::vector<xcb_rectangle_t> rectangles;
+    for (const QRect &rect : area) {
+        const QRect scaled =
+            QRectF(QPointF(rect.topLeft()) * ratio, QSizeF(rect.size()) * ratio).toAlignedRect();
+        rectangles.push_back({std::int16_t(scaled.x()), std::int16_t(scaled.y()),
+                              std::uint16_t(scaled.width()), std::uint16_t(scaled.height())});
+    }
+    xcb_poly_fill_rectangle(connection, target.window, target.context,
+                            std::uint32_t(rectangles.size()), rectangles.data());
+    xcb_flush(connection);
+    return true;
 }
 
 } // namespace platform

@@ -18,26 +18,30 @@ namespace {
 constexpr int kNiceHigh = -10;
 constexpr int kNiceTimeCritical = -20;
 
+// The level a thread with normal priority has in the current class.
+int classNice = 0;
+
 pid_t currentThreadId()
 {
-    return static_cast<pid_t>(::syscall(SYS_gettid));
+    static thread_local const pid_t id = static_cast<pid_t>(::syscall(SYS_gettid));
+    return id;
 }
 
 // On Linux the nice value belongs to each thread, so a process-wide class is
-// applied to every thread the process has.
+// applied to every thread the process has; the calling thread comes last, so
+// that lowering it cannot hold up the others.
 void setNiceOfAllThreads(int nice)
 {
-    DIR *tasks = ::opendir("/proc/self/task");
-    if (!tasks) {
-        ::setpriority(PRIO_PROCESS, 0, nice);
-        return;
+    const pid_t self = currentThreadId();
+    if (DIR *tasks = ::opendir("/proc/self/task")) {
+        while (const dirent *entry = ::readdir(tasks)) {
+            const long tid = std::strtol(entry->d_name, nullptr, 10);
+            if (tid > 0 && tid != self)
+                ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
+        }
+        ::closedir(tasks);
     }
-    while (const dirent *entry = ::readdir(tasks)) {
-        const long tid = std::strtol(entry->d_name, nullptr, 10);
-        if (tid > 0)
-            ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
-    }
-    ::closedir(tasks);
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(self), nice);
 }
 
 } // namespace
@@ -56,13 +60,17 @@ std::int64_t performanceCounter()
 
 void setPriorityClass(PriorityClass priorityClass)
 {
-    setNiceOfAllThreads(priorityClass == PriorityClass::High ? kNiceHigh : 0);
+    classNice = priorityClass == PriorityClass::High ? kNiceHigh : 0;
+    setNiceOfAllThreads(classNice);
 }
 
 void setThreadPriority(ThreadPriority priority)
 {
+    // Not real-time scheduling: a thread that waits busily for longer than the
+    // kernel's real-time share (0.95 s of every second) is stopped for the rest of
+    // that second, which would hold the word on the screen for up to 50 ms more.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(currentThreadId()),
-                  priority == ThreadPriority::TimeCritical ? kNiceTimeCritical : 0);
+                  priority == ThreadPriority::TimeCritical ? kNiceTimeCritical : classNice);
 }
 
 void setProcessPriorityBoost(bool) {}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "TFlashProbe.h"
+
+#include <QString>
+
+#include <vector>
+
+// The flashes of one display time under one load, and what became of them.
+struct TFlashSeries
+{
+    QString load;
+    int requestedMs = 0;
+    int planned = 0;
+    std::vector<TFlashMeasurement> flashes;
+    // Flashes whose word was seen again after it had gone.
+    int cameBack = 0;
+    // Percent of one core that other processes on the machine used meanwhile.
+    double otherLoad = 0;
+
+    // Never appeared, or never went.
+    int missing() const;
+    int stuck() const;
+    // Measured shorter than requested by more than the probe's uncertainty.
+    int cutShort() const;
+    // Measured minus requested, in milliseconds, of every flash seen from start to end.
+    std::vector<double> errors() const;
+    std::vector<double> latencies() const;
+    double widestUncertaintyMs() const;
+};
+
+// Order statistics of a sample; all 0 for an empty one.
+struct TSampleSummary
+{
+    int count = 0;
+    double min = 0;
+    double median = 0;
+    double p95 = 0;
+    double max = 0;
+    // 95th percentile of the absolute values.
+    double p95Absolute = 0;
+
+    static TSampleSummary of(std::vector<double> values);
+};

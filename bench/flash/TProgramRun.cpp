@@ -1,0 +1,94 @@
+#include "TProgramRun.h"
+
+#include <QDir>
+#include <QThread>
+
+namespace {
+
+// Enough words for every flash of a run; the question after the planned number
+// of words per exercise must never come, so that number is set far above it.
+constexpr int kWordCount = 500;
+constexpr int kExerciseMaxCount = 1000000;
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() && file.flush();
+}
+
+} // namespace
+
+TProgramRun::TProgramRun(const TXSession &session, const QString &executable)
+    : FSession(session), FApplication(executable)
+{
+}
+
+TProgramRun::~TProgramRun() = default;
+
+bool TProgramRun::writeSettings(int displayTimeMs, QString &error)
+{
+    const QString listPath = FApplication.folder() + QStringLiteral("/Wortlisten/bench.txt");
+    QDir(FApplication.folder()).mkpath(QStringLiteral("Wortlisten"));
+    QByteArray list;
+    for (int i = 0; i < kWordCount; ++i)
+        list += word().toUtf8() + "\r\n";
+    // Black (FontColor 0) bold (FontStyle 1) Liberation Sans of 72 points on white.
+    const QByteArray settings = "[LastSettings]\r\n"
+                                "DisplayTimeMS=" +
+                                QByteArray::number(displayTimeMs) +
+                                "\r\n"
+                                "ExerciseMaxCount=" +
+                                QByteArray::number(kExerciseMaxCount) +
+                                "\r\n"
+                                "FontName=Liberation Sans\r\n"
+                                "FontSize=72\r\n"
+                                "FontStyle=1\r\n"
+                                "FontColor=0\r\n"
+                                "BckGColor=16777215\r\n"
+                                "WordList=" +
+                                listPath.toUtf8() + "\r\n";
+    if (!writeFile(listPath, list) || !writeFile(FApplication.settingsPath(), settings)) {
+        error = QStringLiteral("cannot write the word list or the settings file in %1")
+                    .arg(FApplication.folder());
+        return false;
+    }
+    return true;
+}
+
+bool TProgramRun::start(int displayTimeMs, QString &error)
+{
+    if (!writeSettings(displayTimeMs, error))
+        return false;
+    if (!FApplication.start(FSession)) {
+        error = QStringLiteral("the program did not start");
+        return false;
+    }
+    FWindow = FSession.waitForWindow(QStringLiteral("Tarvenau | Velmora"));
+    if (FWindow.isEmpty()) {
+        error = QStringLiteral("no main window: ") + QString::fromLocal8Bit(FApplication.output());
+        return false;
+    }
+    for (int i = 0; i < 100 && FGeometry.width() < 752; ++i) {
+        FGeometry = FSession.windowGeometry(FWindow);
+        QThread::msleep(50);
+    }
+    FSession.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), FWindow});
+    // Becoming active blanks the surface; let that pass before the first flash.
+    QThread::msleep(500);
+    return true;
+}
+
+QRect TProgramRun::surface() const
+{
+    // Below the menu bar, above the buttons and the status line.
+    return QRect(FGeometry.x() + 2, FGeometry.y() + 24, FGeometry.width() - 4,
+                 FGeometry.height() - 24 - 90);
+}
+
+bool TProgramRun::close()
+{
+    FSession.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), FWindow});
+    FSession.xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+    return FApplication.waitForExit(15000) && FApplication.exitStatus() == QProcess::NormalExit &&
+           FApplication.exitCode() == 0;
+}

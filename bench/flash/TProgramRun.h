@@ -1,0 +1,36 @@
+#pragma once
+
+#include "TXSession.h"
+
+#include <QRect>
+#include <QString>
+
+// One run of the real program, copied into a folder of its own with a settings
+// file that loads a list of one word repeated and sets the display time. The
+// word is large, bold and black on white, so a few pixels show whether it is on.
+class TProgramRun
+{
+public:
+    TProgramRun(const TXSession &session, const QString &executable);
+    ~TProgramRun();
+    TProgramRun(const TProgramRun &) = delete;
+    TProgramRun &operator=(const TProgramRun &) = delete;
+
+    // Starts the program and gives its window the keyboard focus.
+    bool start(int displayTimeMs, QString &error);
+    QRect geometry() const { return FGeometry; }
+    // The part of the window the word is flashed on, above the buttons.
+    QRect surface() const;
+    // Ends the program as a user does (Alt+F4); false if it did not end cleanly.
+    bool close();
+
+    static QString word() { return QStringLiteral("HAUS"); }
+
+private:
+    bool writeSettings(int displayTimeMs, QString &error);
+
+    const TXSession &FSession;
+    TApplicationUnderTest FApplication;
+    QString FWindow;
+    QRect FGeometry;
+};

@@ -1,0 +1,392 @@
+// How exact the word flash is on the screen. The real program runs under a
+// private Xvfb; keys are typed as a user types them, and a probe watches the
+// word in the server's frame buffer against CLOCK_MONOTONIC: when it appears,
+// when it goes, and how long after the key it came. Idle, and again with every
+// core kept busy.
+
+#include "TCpuLoad.h"
+#include "TFlashProbe.h"
+#include "TFlashSeries.h"
+#include "TKeySender.h"
+#include "TOtherLoad.h"
+#include "TProgramRun.h"
+#include "TXSession.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTextStream>
+#include <QThread>
+
+#include <cstdio>
+#include <optional>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+struct TOptions
+{
+    QString program;
+    std::vector<int> times{35, 100, 250, 1000, 20000};
+    int flashes = 30;
+    // Display times from this one on get fewer flashes, to keep the run short.
+    int longFromMs = 10000;
+    int longFlashes = 3;
+    QStringList loads{QStringLiteral("idle"), QStringLiteral("loaded")};
+    int finePollUs = 50;
+    int pauseMs = 150;
+    QString csv;
+    // Diagnosis only: a nice value for the benchmark's own X server, to show how
+    // much of the error is the server waiting for a processor.
+    std::optional<int> serverNice;
+};
+
+constexpr int kTimeoutMs = 3000;
+
+void fail(const QString &message)
+{
+    std::fprintf(stderr, "flash benchmark: %s\n", qPrintable(message));
+    std::exit(1);
+}
+
+void progress(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    std::fflush(stderr);
+}
+
+TOptions parseOptions(const QStringList &arguments)
+{
+    TOptions options;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &name = arguments.at(i);
+        if (i + 1 >= arguments.size())
+            fail(QStringLiteral("%1 needs a value").arg(name));
+        const QString value = arguments.at(++i);
+        if (name == QLatin1String("--program")) {
+            options.program = value;
+        } else if (name == QLatin1String("--times")) {
+            options.times.clear();
+            for (const QString &time : value.split(QLatin1Char(',')))
+                options.times.push_back(time.toInt());
+        } else if (name == QLatin1String("--flashes")) {
+            options.flashes = value.toInt();
+        } else if (name == QLatin1String("--long-flashes")) {
+            options.longFlashes = value.toInt();
+        } else if (name == QLatin1String("--loads")) {
+            options.loads = value.split(QLatin1Char(','));
+        } else if (name == QLatin1String("--poll-us")) {
+            options.finePollUs = value.toInt();
+        } else if (name == QLatin1String("--csv")) {
+            options.csv = value;
+        } else if (name == QLatin1String("--server-nice")) {
+            options.serverNice = value.toInt();
+        } else {
+            fail(QStringLiteral("unknown option %1").arg(name));
+        }
+    }
+    if (options.program.isEmpty())
+        fail(QStringLiteral("usage: flash_benchmark --program PATH [--times 35,100,...] "
+                            "[--flashes N] [--long-flashes N] [--loads idle,loaded] "
+                            "[--poll-us N] [--csv FILE] [--server-nice N]"));
+    return options;
+}
+
+// The probe is the measuring instrument: it runs above everything it measures.
+// Processes it starts get normal scheduling back.
+QString raiseProbePriority()
+{
+    sched_param realtime{};
+    realtime.sched_priority = 90;
+    if (::sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &realtime) == 0)
+        return QStringLiteral("SCHED_FIFO 90");
+    sched_param normal{};
+    if (::sched_setscheduler(0, SCHED_OTHER | SCHED_RESET_ON_FORK, &normal) == 0 &&
+        ::setpriority(PRIO_PROCESS, 0, -20) == 0)
+        return QStringLiteral("nice -20");
+    return QStringLiteral("normal priority (no right to raise it)");
+}
+
+// Sets the nice value of the X server this process started; false if none was found.
+bool setServerNice(int nice)
+{
+    const QString self = QString::number(::getpid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString line = QString::fromLatin1(stat.readAll());
+        const QStringList after = line.mid(line.lastIndexOf(QLatin1Char(')')) + 2).split(' ');
+        if (line.contains(QLatin1String("(Xvfb)")) && after.size() > 1 && after.at(1) == self)
+            return ::setpriority(PRIO_PROCESS, pid.toUInt(), nice) == 0;
+    }
+    return false;
+}
+
+QString firstLine(const QString &text)
+{
+    return text.section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+QString machineDescription()
+{
+    QString cpu;
+    QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
+    if (cpuinfo.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : cpuinfo.readAll().split('\n'))
+            if (line.startsWith("model name")) {
+                cpu = QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
+                break;
+            }
+    QFile debian(QStringLiteral("/etc/debian_version"));
+    const QString debianVersion = debian.open(QIODevice::ReadOnly)
+                                      ? QString::fromUtf8(debian.readAll()).trimmed()
+                                      : QString();
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("dpkg-query"),
+               {QStringLiteral("-W"), QStringLiteral("-f=${Version}"), QStringLiteral("xvfb")});
+    xvfb.waitForFinished(5000);
+    const QString xvfbVersion = firstLine(QString::fromLocal8Bit(xvfb.readAllStandardOutput()));
+    QProcess uname;
+    uname.start(QStringLiteral("uname"), {QStringLiteral("-r")});
+    uname.waitForFinished(5000);
+    return QStringLiteral("%1 cores (nproc), %2; Debian %3, Linux %4, Xvfb %5")
+        .arg(QThread::idealThreadCount())
+        .arg(cpu, debianVersion, firstLine(QString::fromLocal8Bit(uname.readAllStandardOutput())),
+             xvfbVersion);
+}
+
+class TBenchmark
+{
+public:
+    TBenchmark(const TOptions &options, const TXSession &session, TKeySender &keys)
+        : FOptions(options), FSession(session), FKeys(keys), FProbe(session.framebuffer())
+    {
+        FProbe.setFinePollNs(std::int64_t{options.finePollUs} * 1000);
+        FKey = keys.keycodeOf('n');
+    }
+
+    // Finds the sample pixels from a long flash of the word.
+    void calibrate()
+    {
+        TProgramRun run(FSession, FOptions.program);
+        QString error;
+        if (!run.start(3000, error))
+            fail(error);
+        FKeys.sendAltKey(FKey);
+        QThread::msleep(1000);
+        if (!FProbe.calibrate(run.surface(), run.geometry().topLeft(), error))
+            fail(QStringLiteral("calibration: ") + error);
+        if (!FProbe.waitUntilBlank(5000))
+            fail(QStringLiteral("calibration: the word did not go"));
+        run.close();
+    }
+
+    TFlashSeries measure(const QString &load, int requestedMs)
+    {
+        TFlashSeries series;
+        series.load = load;
+        series.requestedMs = requestedMs;
+        series.planned =
+            requestedMs >= FOptions.longFromMs ? FOptions.longFlashes : FOptions.flashes;
+        TOtherLoad otherLoad;
+        otherLoad.start();
+        TProgramRun run(FSession, FOptions.program);
+        QString error;
+        if (!run.start(requestedMs, error))
+            fail(error);
+        FProbe.setOrigin(run.geometry().topLeft());
+        if (!FProbe.waitUntilBlank(kTimeoutMs))
+            fail(QStringLiteral("the surface is not blank before the first flash"));
+        for (int i = 0; i < series.planned && !stopRequested; ++i) {
+            const std::int64_t keyTime = monotonicNs();
+            FKeys.sendAltKey(FKey);
+            const TFlashMeasurement flash = FProbe.measure(keyTime, requestedMs, kTimeoutMs);
+            if (stopRequested)
+                break;
+            series.flashes.push_back(flash);
+            if (flash.shown && flash.cleared && !FProbe.staysBlank(FOptions.pauseMs))
+                ++series.cameBack;
+            if (!FProbe.waitUntilBlank(kTimeoutMs) && !stopRequested) {
+                progress(QStringLiteral("  the word stays on the screen; series ended"));
+                break;
+            }
+        }
+        series.otherLoad = otherLoad.stop();
+        if (!run.close())
+            progress(QStringLiteral("  the program did not end cleanly"));
+        return series;
+    }
+
+private:
+    const TOptions &FOptions;
+    const TXSession &FSession;
+    TKeySender &FKeys;
+    TFlashProbe FProbe;
+    std::uint8_t FKey = 0;
+};
+
+QString signedMs(double value)
+{
+    return QStringLiteral("%1%2")
+        .arg(value >= 0 ? QStringLiteral("+") : QString())
+        .arg(value, 0, 'f', 2);
+}
+
+bool meetsTarget(const TFlashSeries &series, const TSampleSummary &error)
+{
+    if (series.missing() || series.stuck() || series.cutShort() || error.count < series.planned)
+        return false;
+    if (series.load != QLatin1String("idle"))
+        return error.p95Absolute <= 2.0;
+    if (series.requestedMs >= 20000)
+        return std::max(-error.min, error.max) <= 2.0;
+    return std::abs(error.median) <= 0.3 && error.p95Absolute <= 1.0;
+}
+
+void printTables(const std::vector<TFlashSeries> &all, const QStringList &loads)
+{
+    QTextStream out(stdout);
+    for (const QString &load : loads) {
+        out << "\n" << load << ": error = measured - requested duration, ms\n";
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14\n")
+                   .arg(QStringLiteral("requested"), 9)
+                   .arg(QStringLiteral("n"), 4)
+                   .arg(QStringLiteral("missing"), 7)
+                   .arg(QStringLiteral("stuck"), 5)
+                   .arg(QStringLiteral("short"), 5)
+                   .arg(QStringLiteral("min"), 7)
+                   .arg(QStringLiteral("median"), 7)
+                   .arg(QStringLiteral("p95"), 7)
+                   .arg(QStringLiteral("max"), 7)
+                   .arg(QStringLiteral("p95|err|"), 8)
+                   .arg(QStringLiteral("probe+-"), 7)
+                   .arg(QStringLiteral("latency"), 7)
+                   .arg(QStringLiteral("other%"), 6)
+                   .arg(QStringLiteral("target"), 6);
+        for (const TFlashSeries &series : all) {
+            if (series.load != load)
+                continue;
+            const TSampleSummary error = TSampleSummary::of(series.errors());
+            const TSampleSummary latency = TSampleSummary::of(series.latencies());
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14\n")
+                       .arg(QStringLiteral("%1 ms").arg(series.requestedMs), 9)
+                       .arg(error.count, 4)
+                       .arg(series.missing(), 7)
+                       .arg(series.stuck(), 5)
+                       .arg(series.cutShort(), 5)
+                       .arg(signedMs(error.min), 7)
+                       .arg(signedMs(error.median), 7)
+                       .arg(signedMs(error.p95), 7)
+                       .arg(signedMs(error.max), 7)
+                       .arg(error.p95Absolute, 8, 'f', 2)
+                       .arg(series.widestUncertaintyMs(), 7, 'f', 3)
+                       .arg(latency.median, 7, 'f', 1)
+                       .arg(series.otherLoad, 6, 'f', 0)
+                       .arg(meetsTarget(series, error) ? QStringLiteral("met")
+                                                       : QStringLiteral("MISSED"),
+                            6);
+        }
+    }
+    out << "\nn: flashes measured from start to end; missing: never appeared; stuck: never\n"
+           "went, or came back; short: shorter than requested beyond the probe's\n"
+           "uncertainty; probe+-: widest uncertainty of a duration; latency: median ms\n"
+           "from sending the key to the word on the screen (a button's keyboard\n"
+           "accelerator clicks it 100 ms after the key); other%: processor time that\n"
+           "processes outside the benchmark used meanwhile, in percent of one core.\n";
+}
+
+void writeCsv(const QString &path, const std::vector<TFlashSeries> &all)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        fail(QStringLiteral("cannot write %1").arg(path));
+    QTextStream out(&file);
+    out << "load,requested_ms,flash,shown,cleared,latency_ms,duration_ms,error_ms,uncertainty_ms,"
+           "key_ns,onset_ns,offset_ns\n";
+    for (const TFlashSeries &series : all)
+        for (std::size_t i = 0; i < series.flashes.size(); ++i) {
+            const TFlashMeasurement &flash = series.flashes[i];
+            out << series.load << ',' << series.requestedMs << ',' << i << ',' << flash.shown << ','
+                << flash.cleared << ',' << flash.latencyMs() << ','
+                << (flash.cleared ? flash.durationMs() : 0.0) << ','
+                << (flash.cleared ? flash.durationMs() - series.requestedMs : 0.0) << ','
+                << flash.uncertaintyMs() << ',' << flash.keyTime << ',' << flash.onset << ','
+                << flash.offset << '\n';
+        }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc == 2 && qstrcmp(argv[1], TCpuLoad::argument()) == 0)
+        TCpuLoad::spin();
+    // The X server's screen file lives in the temporary folder. On a disk file
+    // system its writes to the mapped file stall on page write-back, for tens of
+    // milliseconds at times, and the probe would blame the program; a screen is
+    // memory, so keep the file in memory too.
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        qputenv("TMPDIR", "/dev/shm");
+    QCoreApplication application(argc, argv);
+    const TOptions options = parseOptions(QCoreApplication::arguments());
+
+    std::signal(SIGINT, [](int) { stopRequested = 1; });
+    std::signal(SIGTERM, [](int) { stopRequested = 1; });
+    TXSession session;
+    if (!session.start(1280, 1024))
+        fail(QStringLiteral("Xvfb did not start"));
+    TKeySender keys;
+    QString error;
+    if (!keys.open(session.display(), error))
+        fail(error);
+    QString server = QStringLiteral("normal priority");
+    if (options.serverNice) {
+        if (!setServerNice(*options.serverNice))
+            fail(QStringLiteral("cannot set the X server's nice value"));
+        server = QStringLiteral("nice %1 (diagnosis)").arg(*options.serverNice);
+    }
+    const QString priority = raiseProbePriority();
+    const QString machine = machineDescription();
+    progress(QStringLiteral("machine: %1\nprobe: %2, polls every %3 us plus wake-up near an edge")
+                 .arg(machine, priority)
+                 .arg(options.finePollUs));
+
+    TBenchmark benchmark(options, session, keys);
+    benchmark.calibrate();
+    std::vector<TFlashSeries> all;
+    for (const QString &load : options.loads) {
+        TCpuLoad cpuLoad;
+        if (load == QLatin1String("loaded")) {
+            if (!cpuLoad.start(QCoreApplication::applicationFilePath(),
+                               QThread::idealThreadCount()))
+                fail(QStringLiteral("the processes that load the cores did not start"));
+            QThread::msleep(1000);
+        } else if (load != QLatin1String("idle")) {
+            fail(QStringLiteral("unknown load %1 (idle or loaded)").arg(load));
+        }
+        for (const int requestedMs : options.times) {
+            if (stopRequested)
+                break;
+            progress(QStringLiteral("%1, %2 ms ...").arg(load).arg(requestedMs));
+            all.push_back(benchmark.measure(load, requestedMs));
+        }
+    }
+
+    QTextStream(stdout) << "Flash timing on screen\nmachine: " << machine
+                        << "\nX server: " << server << ", screen file in " << QDir::tempPath()
+                        << "\nprobe: " << priority << ", polling every " << options.finePollUs
+                        << " us (plus wake-up) near an edge; loaded: "
+                        << QThread::idealThreadCount()
+                        << " spinning processes at normal priority\n";
+    if (stopRequested)
+        QTextStream(stdout) << "(ended early on request)\n";
+    printTables(all, options.loads);
+    if (!options.csv.isEmpty())
+        writeCsv(options.csv, all);
+    return 0;
+}
