@@ -72,9 +72,15 @@ void runWordFlash(TFlashHost &host, const QString &word, std::int32_t displayTim
 
         const std::int64_t start = host.readCounter();
         const std::int64_t target = flashTarget(start, displayTimeMS, counterFrequency);
+        const std::int64_t wakeAt = target - flashTarget(0, kWakeDisplayLeadMS, counterFrequency);
+        bool displayWoken = false;
         std::int64_t now = 0;
         do {
             now = host.readCounter();
+            if (!displayWoken && now >= wakeAt) {
+                host.wakeDisplay();
+                displayWoken = true;
+            }
             host.processPendingEvents();
         } while (now <= target && !host.flashAborted());
     }

@@ -22,6 +22,9 @@ public:
     virtual void drawText(std::int32_t x, std::int32_t y, const QString &text) = 0;
     // Puts everything drawn so far on the screen before it returns.
     virtual void refreshCanvas() = 0;
+    // Called once, shortly before the display time ends: lets the display server
+    // wake up now, so the clearing frame does not wait for it; does not wait itself.
+    virtual void wakeDisplay() = 0;
 
     virtual std::int64_t readCounter() = 0;
     virtual void processPendingEvents() = 0;
@@ -39,6 +42,11 @@ struct TFlashPosition
 // the centre of the canvas, in 64-bit arithmetic with division towards zero.
 TFlashPosition flashPosition(std::int32_t canvasWidth, std::int32_t canvasHeight,
                              std::int32_t textWidth, std::int32_t textHeight);
+
+// How long before the end of the display time the display server is woken. An
+// idle server may take most of a millisecond to wake; one that has just been
+// busy draws the clearing frame within a tenth of that.
+inline constexpr std::int32_t kWakeDisplayLeadMS = 2;
 
 // The counter value after which a display time of displayTimeMS has passed.
 std::int64_t flashTarget(std::int64_t start, std::int32_t displayTimeMS,

@@ -1,6 +1,7 @@
 #include "frmMain/TMainForm.h"
 
 #include "core/WordFlash.h"
+#include "platform/Display.h"
 #include "platform/Platform.h"
 #include "ui_TMainForm.h"
 
@@ -44,6 +45,7 @@ public:
         FForm.ui->surface->drawText(x, y, text);
     }
     void refreshCanvas() override { FForm.ui->surface->refresh(); }
+    void wakeDisplay() override { platform::wakeDisplay(); }
     std::int64_t readCounter() override { return FForm.FCounter(); }
     void processPendingEvents() override { QCoreApplication::processEvents(); }
     bool flashAborted() override { return FForm.FCloseDuringFlash; }

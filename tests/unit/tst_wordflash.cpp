@@ -20,6 +20,8 @@ public:
     std::int32_t textHeight = 40;
     bool throwWhileWaiting = false;
     int abortAfterPasses = -1;
+    std::int64_t wokenAtReading = -1;
+    int wokenAtPass = -1;
 
     void setHighPriorityClass(bool high) override
     {
@@ -50,6 +52,12 @@ public:
         calls << QStringLiteral("draw %1,%2 %3").arg(x).arg(y).arg(text);
     }
     void refreshCanvas() override { calls << "refresh"; }
+    void wakeDisplay() override
+    {
+        calls << "wake display";
+        wokenAtReading = counter - step;
+        wokenAtPass = passes;
+    }
     std::int64_t readCounter() override
     {
         const std::int64_t now = counter;
@@ -85,10 +93,10 @@ private slots:
     {
         TRecordingHost host;
         runWordFlash(host, QStringLiteral("Haus"), 250, 1000);
-        const QStringList expected{"class high",   "boost enabled", "thread time-critical",
-                                   "clear",        "measure Haus",  "draw 324,209 Haus",
-                                   "refresh",      "thread normal", "boost disabled",
-                                   "class normal", "clear"};
+        const QStringList expected{"class high",     "boost enabled", "thread time-critical",
+                                   "clear",          "measure Haus",  "draw 324,209 Haus",
+                                   "refresh",        "wake display",  "thread normal",
+                                   "boost disabled", "class normal",  "clear"};
         QCOMPARE(host.calls, expected);
     }
 
@@ -119,6 +127,43 @@ private slots:
         host.step = step;
         runWordFlash(host, QStringLiteral("Maus"), displayTimeMS, frequency);
         QCOMPARE(host.passes, expectedPasses);
+    }
+
+    // The display server is woken once, at the first reading no more than 2 ms
+    // before the target, before that pass processes events.
+    void wakeDisplay_data()
+    {
+        QTest::addColumn<qint32>("displayTimeMS");
+        QTest::addColumn<qint64>("frequency");
+        QTest::addColumn<qint64>("step");
+        QTest::addColumn<qint64>("wokenAtReading");
+        QTest::addColumn<int>("wokenAtPass");
+        // start = 1000; target = 1250; woken at 1248, the 248th reading of the wait.
+        QTest::newRow("2 ms before the end")
+            << 250 << qint64(1000) << qint64(1) << qint64(1248) << 247;
+        // Readings 1100, 1200, 1300: 1248 is passed over; the next one counts.
+        QTest::newRow("coarse steps") << 250 << qint64(1000) << qint64(100) << qint64(1300) << 2;
+        QTest::newRow("shorter than the lead: first pass")
+            << 1 << qint64(1000) << qint64(1) << qint64(1001) << 0;
+        QTest::newRow("zero display time: first pass")
+            << 0 << qint64(1000) << qint64(1) << qint64(1001) << 0;
+        // 35 ms at 10 MHz: target 1000 + 350000, woken 20000 counts before it.
+        QTest::newRow("full resolution")
+            << 35 << qint64(10'000'000) << qint64(1000) << qint64(331'000) << 329;
+    }
+    void wakeDisplay()
+    {
+        QFETCH(qint32, displayTimeMS);
+        QFETCH(qint64, frequency);
+        QFETCH(qint64, step);
+        QFETCH(qint64, wokenAtReading);
+        QFETCH(int, wokenAtPass);
+        TRecordingHost host;
+        host.step = step;
+        runWordFlash(host, QStringLiteral("Maus"), displayTimeMS, frequency);
+        QCOMPARE(host.calls.count("wake display"), 1);
+        QCOMPARE(host.wokenAtReading, wokenAtReading);
+        QCOMPARE(host.wokenAtPass, wokenAtPass);
     }
 
     void target_data()
