@@ -39,6 +39,8 @@ struct TOptions
     QStringList loads{QStringLiteral("idle"), QStringLiteral("loaded")};
     int finePollUs = 50;
     int pauseMs = 150;
+    // Seconds to wait for other work on the machine to end before each series.
+    int quietWaitS = 120;
     QString csv;
     // Diagnosis only: a nice value for the benchmark's own X server, to show how
     // much of the error is the server waiting for a processor.
@@ -46,6 +48,8 @@ struct TOptions
 };
 
 constexpr int kTimeoutMs = 3000;
+// Other processes' load, in percent of one core, below which the machine counts as quiet.
+constexpr double kQuietLoad = 10;
 
 void fail(const QString &message)
 {
@@ -81,6 +85,8 @@ TOptions parseOptions(const QStringList &arguments)
             options.loads = value.split(QLatin1Char(','));
         } else if (name == QLatin1String("--poll-us")) {
             options.finePollUs = value.toInt();
+        } else if (name == QLatin1String("--quiet-wait")) {
+            options.quietWaitS = value.toInt();
         } else if (name == QLatin1String("--csv")) {
             options.csv = value;
         } else if (name == QLatin1String("--server-nice")) {
@@ -92,7 +98,7 @@ TOptions parseOptions(const QStringList &arguments)
     if (options.program.isEmpty())
         fail(QStringLiteral("usage: flash_benchmark --program PATH [--times 35,100,...] "
                             "[--flashes N] [--long-flashes N] [--loads idle,loaded] "
-                            "[--poll-us N] [--csv FILE] [--server-nice N]"));
+                            "[--poll-us N] [--quiet-wait S] [--csv FILE] [--server-nice N]"));
     return options;
 }
 
@@ -186,8 +192,27 @@ public:
         run.close();
     }
 
+    // A figure is only worth as much as the machine was free of other work: wait
+    // a while for it to end, then measure anyway (the table shows the load).
+    void waitForQuietMachine()
+    {
+        for (int second = 0; second < FOptions.quietWaitS && !stopRequested; ++second) {
+            TOtherLoad otherLoad;
+            otherLoad.start();
+            QThread::msleep(1000);
+            const double load = otherLoad.stop();
+            if (load < kQuietLoad)
+                return;
+            if (second % 10 == 0)
+                progress(QStringLiteral("  waiting for other work on the machine to end "
+                                        "(%1% of a core)")
+                             .arg(load, 0, 'f', 0));
+        }
+    }
+
     TFlashSeries measure(const QString &load, int requestedMs)
     {
+        waitForQuietMachine();
         TFlashSeries series;
         series.load = load;
         series.requestedMs = requestedMs;
