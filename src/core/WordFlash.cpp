@@ -1,5 +1,7 @@
 #include "core/WordFlash.h"
 
+#include <algorithm>
+
 namespace {
 
 // Undoes the raised priorities in reverse order however the flash ends.
@@ -71,14 +73,15 @@ void runWordFlash(TFlashHost &host, const QString &word, std::int32_t displayTim
         host.refreshCanvas();
 
         const std::int64_t start = host.readCounter();
-        const std::int64_t target = flashTarget(start, displayTimeMS, counterFrequency);
+        std::int64_t target = flashTarget(start, displayTimeMS, counterFrequency);
         const std::int64_t wakeAt = target - flashTarget(0, kWakeDisplayLeadMS, counterFrequency);
+        const std::int64_t maxDelay = flashTarget(0, kMaxDisplayDelayMS, counterFrequency);
         bool displayWoken = false;
         std::int64_t now = 0;
         do {
             now = host.readCounter();
             if (!displayWoken && now >= wakeAt) {
-                host.wakeDisplay();
+                target -= std::clamp<std::int64_t>(host.wakeDisplay(), 0, maxDelay);
                 displayWoken = true;
             }
             host.processPendingEvents();

@@ -22,9 +22,11 @@ public:
     virtual void drawText(std::int32_t x, std::int32_t y, const QString &text) = 0;
     // Puts everything drawn so far on the screen before it returns.
     virtual void refreshCanvas() = 0;
-    // Called once, shortly before the display time ends: lets the display server
-    // wake up now, so the clearing frame does not wait for it; does not wait itself.
-    virtual void wakeDisplay() = 0;
+    // Called once, shortly before the display time ends: wakes the display server
+    // up now, so the clearing frame does not wait for it, with a request it answers
+    // at once. Returns the counter counts that answer took (0 when unknown): the
+    // display's delay, see kMaxDisplayDelayMS.
+    virtual std::int64_t wakeDisplay() = 0;
 
     virtual std::int64_t readCounter() = 0;
     virtual void processPendingEvents() = 0;
@@ -47,6 +49,13 @@ TFlashPosition flashPosition(std::int32_t canvasWidth, std::int32_t canvasHeight
 // idle server may take most of a millisecond to wake; one that has just been
 // busy draws the clearing frame within a tenth of that.
 inline constexpr std::int32_t kWakeDisplayLeadMS = 2;
+
+// The word reaches the screen before the program hears that it is there, and the
+// clearing frame reaches it after the program sent it: together about one round
+// trip to the display server. The wait therefore ends earlier by the round trip
+// measured when the server is woken, but by this much at most, so that one slow
+// answer on a busy machine cannot cut a flash short.
+inline constexpr std::int32_t kMaxDisplayDelayMS = 1;
 
 // The counter value after which a display time of displayTimeMS has passed.
 std::int64_t flashTarget(std::int64_t start, std::int32_t displayTimeMS,

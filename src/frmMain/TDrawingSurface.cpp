@@ -6,6 +6,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 TDrawingSurface::TDrawingSurface(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -52,21 +54,59 @@ void TDrawingSurface::clearCanvas()
     refresh();
 }
 
-QSize TDrawingSurface::textExtent(const QString &text) const
+namespace {
+
+// The part of a text from the given middle outwards, length code units long,
+// without splitting a character made of two code units.
+QString middlePart(const QString &text, qsizetype length)
 {
-    if (text.isEmpty())
+    qsizetype first = (text.size() - length) / 2;
+    qsizetype end = first + length;
+    if (first > 0 && text.at(first).isLowSurrogate() && text.at(first - 1).isHighSurrogate())
+        --first;
+    if (end < text.size() && text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate())
+        ++end;
+    return text.sliced(first, end - first);
+}
+
+} // namespace
+
+QString TDrawingSurface::laidOutPart(const QString &text) const
+{
+    // Only the middle of a word much wider than the surface can be seen, and the
+    // text engine needs seconds (for a file of one long line, minutes) to lay out
+    // a million characters. Such a word is measured and drawn as its middle part,
+    // at least twice as wide as the surface: centred, it shows what the whole
+    // word would show.
+    const QFontMetrics metrics(FFont);
+    for (qsizetype length = kLongTextLength; length < text.size(); length *= 4) {
+        QString part = middlePart(text, length);
+        if (metrics.horizontalAdvance(part) >= 2 * std::max(width(), 1))
+            return part;
+    }
+    return text;
+}
+
+QSize TDrawingSurface::extentOf(const QString &part) const
+{
+    if (part.isEmpty())
         return {0, 0};
     const QFontMetrics metrics(FFont);
-    return {metrics.horizontalAdvance(text), metrics.height()};
+    return {metrics.horizontalAdvance(part), metrics.height()};
+}
+
+QSize TDrawingSurface::textExtent(const QString &text) const
+{
+    return extentOf(laidOutPart(text));
 }
 
 void TDrawingSurface::drawText(int x, int y, const QString &text)
 {
-    FShownText = text;
+    FShownText = laidOutPart(text);
     FTextOrigin = QPoint(x, y);
     const QFontMetrics metrics(FFont);
-    const QRect box(FTextOrigin, textExtent(text));
-    const QRect ink = metrics.boundingRect(text).translated(x, y + metrics.ascent());
+    const QRect box(FTextOrigin, extentOf(FShownText));
+    const QRect ink = metrics.boundingRect(FShownText).translated(x, y + metrics.ascent());
     FTextRect = box.united(ink).adjusted(-2, -2, 2, 2);
     FDirty += FTextRect;
 }

@@ -28,20 +28,30 @@ public:
     // Fills the whole surface with the brush colour and shows the result at once.
     void clearCanvas();
     // Width and height of the text as one line in the canvas font; 0 × 0 when empty.
+    // A text longer than kLongTextLength code units counts as its middle part only
+    // (see laidOutPart), here and in drawText alike.
     QSize textExtent(const QString &text) const;
     // Draws the text with the top-left corner of its text box at (x, y); shown by refresh().
     void drawText(int x, int y, const QString &text);
     // Brings what was drawn to the screen and waits until the display shows it.
     void refresh();
 
-    // What the surface shows now: the word drawn last, empty when blank.
+    // What the surface shows now: the word drawn last (its middle part when it is
+    // very long), empty when blank.
     QString shownText() const { return FShownText; }
     QRect shownTextRect() const { return FTextRect; }
+
+    static constexpr qsizetype kLongTextLength = 2048;
+    // The text itself, or for a text longer than kLongTextLength its middle part,
+    // at least twice as wide as the surface.
+    QString laidOutPart(const QString &text) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QSize extentOf(const QString &part) const;
+
     QFont FFont;
     QColor FTextColor = Qt::black;
     QColor FBrushColor;

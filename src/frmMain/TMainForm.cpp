@@ -118,6 +118,12 @@ void TMainForm::bindClick(QObject *sender, void (TMainForm::*handler)())
 
 void TMainForm::runGuarded(void (TMainForm::*handler)())
 {
+    // A command that comes during a flash runs inside it, and its own flash may take
+    // in the next one. A navigation key held down (or stuck) through long display
+    // times would nest them without end until the stack overflows; at this depth
+    // commands are ignored until the flashes have ended.
+    if (FFlashDepth >= kMaxNestedFlashes)
+        return;
     try {
         (this->*handler)();
     } catch (const TCommandError &error) {
@@ -219,6 +225,16 @@ void TMainForm::changeEvent(QEvent *event)
         FormActivate();
     else if (event->type() == QEvent::WindowStateChange)
         FormWindowStateChange();
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    // A dialog that opens during a flash (the message at the end of the list, or a
+    // menu command's dialog) holds that flash up until it closes: the word must
+    // not stay on the screen behind it all that time.
+    if (event->type() == QEvent::WindowBlocked && FFlashDepth > 0)
+        ClearCanvas();
+    return QMainWindow::event(event);
 }
 
 void TMainForm::resizeEvent(QResizeEvent *event)

@@ -71,6 +71,10 @@ public:
     QString shownWord() const;
     const TWordList &wordList() const { return memFile; }
     bool isFlashing() const { return FFlashDepth > 0; }
+    // How many flashes run inside one another now.
+    int flashDepth() const { return FFlashDepth; }
+    // Flashes running inside one another beyond which commands are ignored.
+    static constexpr int kMaxNestedFlashes = 32;
     QString settingsPath() const { return FSettingsPath; }
     // True once the user chose to end the program after an error (also during start-up).
     bool endRequested() const { return FEndRequested; }
@@ -90,6 +94,7 @@ signals:
     void endProgramRequested();
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -45,7 +45,12 @@ public:
         FForm.ui->surface->drawText(x, y, text);
     }
     void refreshCanvas() override { FForm.ui->surface->refresh(); }
-    void wakeDisplay() override { platform::wakeDisplay(); }
+    std::int64_t wakeDisplay() override
+    {
+        const std::int64_t sent = FForm.FCounter();
+        platform::syncDisplay();
+        return FForm.FCounter() - sent;
+    }
     std::int64_t readCounter() override { return FForm.FCounter(); }
     void processPendingEvents() override { QCoreApplication::processEvents(); }
     bool flashAborted() override { return FForm.FCloseDuringFlash; }

@@ -11,10 +11,6 @@ namespace platform {
 // there is no display server to wait for.
 void syncDisplay();
 
-// Sends the display server a request that it answers at once, without waiting
-// for the answer, so that a server that has been idle is awake for what follows.
-void wakeDisplay();
-
 // Fills the area (in the window's own pixels) with the colour on the screen at
 // once, past the toolkit's painting, and sends the request off without waiting.
 // False where that cannot be done; the toolkit's next paint shows the same.

@@ -99,15 +99,6 @@ void syncDisplay()
     std::free(reply);
 }
 
-void wakeDisplay()
-{
-    xcb_connection_t *connection = qtConnection();
-    if (!connection)
-        return;
-    xcb_discard_reply(connection, xcb_get_input_focus(connection).sequence);
-    xcb_flush(connection);
-}
-
 bool fillOnScreen(QWindow *window, const QRegion &area, const QColor &color)
 {
     xcb_connection_t *connection = qtConnection();

@@ -22,6 +22,7 @@ public:
     int abortAfterPasses = -1;
     std::int64_t wokenAtReading = -1;
     int wokenAtPass = -1;
+    std::int64_t displayDelay = 0;
 
     void setHighPriorityClass(bool high) override
     {
@@ -52,11 +53,12 @@ public:
         calls << QStringLiteral("draw %1,%2 %3").arg(x).arg(y).arg(text);
     }
     void refreshCanvas() override { calls << "refresh"; }
-    void wakeDisplay() override
+    std::int64_t wakeDisplay() override
     {
         calls << "wake display";
         wokenAtReading = counter - step;
         wokenAtPass = passes;
+        return displayDelay;
     }
     std::int64_t readCounter() override
     {
@@ -164,6 +166,30 @@ private slots:
         QCOMPARE(host.calls.count("wake display"), 1);
         QCOMPARE(host.wokenAtReading, wokenAtReading);
         QCOMPARE(host.wokenAtPass, wokenAtPass);
+    }
+
+    // The wait ends earlier by the display's delay, measured when the server is
+    // woken, but by no more than 1 ms; a delay below zero changes nothing.
+    void displayDelay_data()
+    {
+        QTest::addColumn<qint64>("delay");
+        QTest::addColumn<int>("expectedPasses");
+        // 250 ms at 1 MHz: target 1000 + 250000, readings 1001 ... one per pass.
+        QTest::newRow("none") << qint64(0) << 250'001;
+        QTest::newRow("0.4 ms") << qint64(400) << 249'601;
+        QTest::newRow("exactly the most") << qint64(1000) << 249'001;
+        QTest::newRow("a slow answer counts as 1 ms") << qint64(25'000) << 249'001;
+        QTest::newRow("below zero") << qint64(-300) << 250'001;
+    }
+    void displayDelay()
+    {
+        QFETCH(qint64, delay);
+        QFETCH(int, expectedPasses);
+        TRecordingHost host;
+        host.displayDelay = delay;
+        runWordFlash(host, QStringLiteral("Maus"), 250, 1'000'000);
+        QCOMPARE(host.passes, expectedPasses);
+        QCOMPARE(host.calls.count("wake display"), 1);
     }
 
     void target_data()
