@@ -47,3 +47,13 @@ std::int32_t wordLength(const QByteArray &word)
     }
     return length;
 }
+
+QString wordForMessage(const QString &text)
+{
+    if (text.size() <= kQuotedWordLength)
+        return text;
+    qsizetype length = kQuotedWordLength;
+    if (text.at(length - 1).isHighSurrogate() && text.at(length).isLowSurrogate())
+        --length;
+    return text.first(length) + QChar(0x2026);
+}

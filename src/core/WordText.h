@@ -14,3 +14,9 @@ QString wordDisplayText(const QByteArray &word);
 // The number of Unicode characters of a word as it is shown (a surrogate pair
 // counts as one).
 std::int32_t wordLength(const QByteArray &word);
+
+// A word as a message quotes it: a word longer than kQuotedWordLength code units
+// (a file of one long line, say) is cut there, without splitting a character,
+// and ends in "…", so that the message stays readable and quick to lay out.
+inline constexpr qsizetype kQuotedWordLength = 100;
+QString wordForMessage(const QString &text);

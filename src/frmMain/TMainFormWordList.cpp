@@ -37,7 +37,7 @@ void TMainForm::mnuListInformationClick()
         showNoListMessage();
         return;
     }
-    const QString word = wordDisplayText(memFile.word(FCurrentIndex));
+    const QString word = wordForMessage(wordDisplayText(memFile.word(FCurrentIndex)));
     const QString text =
         QStringLiteral("Die aktuell geladene Wortliste befindet sich in der Datei: '") +
         QFileInfo(FWordListFile).fileName() + QStringLiteral("'\r\n") +

@@ -243,6 +243,13 @@ private slots:
         fixture.trigger("mnuListInformation");
         QVERIFY(fixture.prompter.shown.last().text.endsWith(
             QStringLiteral("Aktuell wird das Wort '' mit dem Index 1 angezeigt.")));
+
+        // A file of one long line is quoted by its beginning only.
+        fixture.load(fixture.writeList("Zeile.txt", QByteArray(3'000'000, 'w')));
+        fixture.trigger("mnuListInformation");
+        QVERIFY(fixture.prompter.shown.last().text.endsWith(
+            QStringLiteral("Aktuell wird das Wort '") + QString(100, QLatin1Char('w')) +
+            QStringLiteral("…' mit dem Index 0 angezeigt.")));
     }
 
     void emptyListCountsAsNoList_data()

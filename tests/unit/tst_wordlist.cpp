@@ -163,6 +163,32 @@ private slots:
         QCOMPARE(wordLength(word), length);
     }
 
+    void wordForMessage_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("quoted");
+        const QString hundred = QString(99, QLatin1Char('x')) + QLatin1Char('y');
+        const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("ordinary word") << QStringLiteral("Bär") << QStringLiteral("Bär");
+        QTest::newRow("exactly the length") << hundred << hundred;
+        QTest::newRow("one more") << hundred + QLatin1Char('z') << hundred + QChar(0x2026);
+        QTest::newRow("one long line") << QString(2'000'000, QLatin1Char('a'))
+                                       << QString(100, QLatin1Char('a')) + QChar(0x2026);
+        // A character of two code units across the cut is left out whole.
+        QTest::newRow("pair across the cut")
+            << QString(99, QLatin1Char('x')) + pair + QLatin1Char('z')
+            << QString(99, QLatin1Char('x')) + QChar(0x2026);
+        QTest::newRow("pair before the cut")
+            << QString(98, QLatin1Char('x')) + pair + QLatin1Char('z')
+            << QString(98, QLatin1Char('x')) + pair + QChar(0x2026);
+    }
+    void wordForMessage()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, quoted);
+        QCOMPARE(::wordForMessage(word), quoted);
+    }
+
     void largeList()
     {
         // Many words index directly; no word is lost or merged.
