@@ -1,10 +1,12 @@
 #include "core/WordOrdering.h"
 
+#include "core/WordRanking.h"
 #include "core/WordSort.h"
 #include "core/WordText.h"
 #include "platform/Collation.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <utility>
@@ -61,19 +63,88 @@ struct TWorkingCopy
     std::vector<QByteArray> words;
 };
 
-// Every word followed by CR LF, the last one too.
-void writeBack(TWordList &list, const std::vector<QByteArray> &words)
+// Every word followed by CR LF, the last one too, in the order of wordAt(0),
+// wordAt(1), ... (words given as QByteArray or QByteArrayView).
+template <typename WordAt> void writeBack(TWordList &list, std::size_t count, WordAt wordAt)
 {
     qsizetype size = 0;
-    for (const QByteArray &word : words)
-        size += word.size() + 2;
-    QByteArray text;
-    text.reserve(size);
-    for (const QByteArray &word : words) {
-        text += word;
-        text += "\r\n";
+    for (std::size_t k = 0; k < count; ++k)
+        size += wordAt(k).size() + 2;
+    QByteArray text(size, Qt::Uninitialized);
+    char *out = text.data();
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto &word = wordAt(k);
+        if (!word.isEmpty())
+            std::memcpy(out, word.data(), static_cast<std::size_t>(word.size()));
+        out += word.size();
+        *out++ = '\r';
+        *out++ = '\n';
     }
     list.setText(std::move(text));
+}
+
+void writeBack(TWordList &list, const std::vector<QByteArray> &words)
+{
+    writeBack(list, words.size(), [&](std::size_t k) -> const QByteArray & { return words[k]; });
+}
+
+// The order that sortRange gives to words with these ranks: the words' indices,
+// first to last. Ranks of any unsigned type; only how they compare matters.
+template <typename Rank>
+std::vector<std::uint32_t> orderByRanks(const std::vector<Rank> &ranks, std::mt19937 &generator)
+{
+    struct Entry
+    {
+        Rank rank;
+        std::uint32_t index;
+    };
+    std::vector<Entry> entries(ranks.size());
+    for (std::size_t k = 0; k < ranks.size(); ++k)
+        entries[k] = Entry{ranks[k], static_cast<std::uint32_t>(k)};
+    sortRange(
+        static_cast<std::int32_t>(entries.size()),
+        [&](std::int32_t i, std::int32_t j) {
+            const Rank first = entries[static_cast<std::size_t>(i)].rank;
+            const Rank second = entries[static_cast<std::size_t>(j)].rank;
+            return int(first > second) - int(first < second);
+        },
+        [&](std::int32_t i, std::int32_t j) {
+            std::swap(entries[static_cast<std::size_t>(i)], entries[static_cast<std::size_t>(j)]);
+        },
+        generator);
+    std::vector<std::uint32_t> order(entries.size());
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        order[k] = entries[k].index;
+    return order;
+}
+
+// Writes the words in the given order, or its reverse. Writing the reverse gives the
+// very text that ReverseWords would make of the ascending list, without a second
+// pass over the whole list. The words may point into the list's old text, which
+// the caller keeps alive.
+void writeInOrder(TWordList &list, const std::vector<QByteArrayView> &words,
+                  const std::vector<std::uint32_t> &order, bool ascending)
+{
+    const std::size_t count = order.size();
+    writeBack(list, count,
+              [&](std::size_t k) { return words[order[ascending ? k : count - 1 - k]]; });
+}
+
+// The fast way for the locale's collation: all words ranked at once.
+template <typename MakeRanks>
+void sortByRanking(TWordList &list, bool ascending, std::mt19937 &generator,
+                   MakeRanks makeRanks)
+{
+    const QByteArray source = list.text();
+    const std::vector<QByteArrayView> words = splitWordViews(source);
+    std::vector<std::uint32_t> order;
+    if (words.size() >= 2) {
+        order = orderByRanks(makeRanks(words), generator);
+    } else {
+        order.resize(words.size());
+        std::iota(order.begin(), order.end(), 0u);
+    }
+    writeInOrder(list, words, order, ascending);
 }
 
 void sortList(TWordList &list, bool ascending, std::mt19937 &generator,
@@ -141,6 +212,28 @@ void sortWords(std::vector<QByteArray> &words, const TIndexCompare &compare,
 }
 
 void SortAlphabetical(TWordList &list, bool ascending, std::mt19937 &generator,
+                      const QLocale &locale)
+{
+    sortByRanking(list, ascending, generator, [&](const std::vector<QByteArrayView> &words) {
+        return rankWords(words, locale).ranks;
+    });
+}
+
+void SortByLength(TWordList &list, bool ascending, std::mt19937 &generator,
+                  const QLocale &locale)
+{
+    sortByRanking(list, ascending, generator, [&](const std::vector<QByteArrayView> &words) {
+        const TWordRanking ranking = rankWords(words, locale, true);
+        // The length decides, the alphabetical rank breaks ties.
+        std::vector<std::uint64_t> ranks(words.size());
+        for (std::size_t k = 0; k < words.size(); ++k)
+            ranks[k] = std::uint64_t(static_cast<std::uint32_t>(ranking.lengths[k])) << 32 |
+                       ranking.ranks[k];
+        return ranks;
+    });
+}
+
+void SortAlphabetical(TWordList &list, bool ascending, std::mt19937 &generator,
                       const TAlphabeticalCompare &alphabetical)
 {
     sortList(list, ascending, generator, alphabetical);
@@ -165,13 +258,15 @@ void SortByLength(TWordList &list, bool ascending, std::mt19937 &generator,
 
 void ShuffleWords(TWordList &list, std::mt19937 &generator)
 {
-    TWorkingCopy copy(list);
-    std::vector<QByteArray> &words = copy.words;
+    const QByteArray source = list.text();
+    const std::vector<QByteArrayView> words = splitWordViews(source);
+    std::vector<std::uint32_t> order(words.size());
+    std::iota(order.begin(), order.end(), 0u);
     for (auto i = static_cast<std::int64_t>(words.size()) - 1; i >= 1; --i) {
         const std::uint32_t j = RandomBelow(generator, static_cast<std::uint32_t>(i + 1));
-        std::swap(words[static_cast<std::size_t>(i)], words[j]);
+        std::swap(order[static_cast<std::size_t>(i)], order[j]);
     }
-    writeBack(list, words);
+    writeInOrder(list, words, order, true);
 }
 
 void ReverseWords(TWordList &list)
