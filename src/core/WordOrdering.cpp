@@ -132,8 +132,7 @@ void writeInOrder(TWordList &list, const std::vector<QByteArrayView> &words,
 
 // The fast way for the locale's collation: all words ranked at once.
 template <typename MakeRanks>
-void sortByRanking(TWordList &list, bool ascending, std::mt19937 &generator,
-                   MakeRanks makeRanks)
+void sortByRanking(TWordList &list, bool ascending, std::mt19937 &generator, MakeRanks makeRanks)
 {
     const QByteArray source = list.text();
     const std::vector<QByteArrayView> words = splitWordViews(source);
@@ -219,8 +218,7 @@ void SortAlphabetical(TWordList &list, bool ascending, std::mt19937 &generator,
     });
 }
 
-void SortByLength(TWordList &list, bool ascending, std::mt19937 &generator,
-                  const QLocale &locale)
+void SortByLength(TWordList &list, bool ascending, std::mt19937 &generator, const QLocale &locale)
 {
     sortByRanking(list, ascending, generator, [&](const std::vector<QByteArrayView> &words) {
         const TWordRanking ranking = rankWords(words, locale, true);

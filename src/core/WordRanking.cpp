@@ -150,7 +150,9 @@ TWordRanking rankWords(const std::vector<QByteArrayView> &words, const QLocale &
     }
     std::vector<TKeyRef> keys(count);
     std::vector<std::int32_t> *lengths = withLengths ? &ranking.lengths : nullptr;
-    const auto boundary = [&](std::size_t part) { return count * part / partCount; };
+    const auto boundary = [&](std::size_t part) {
+        return count * part / partCount;
+    };
     {
         std::vector<std::jthread> threads;
         for (std::size_t part = 1; part < partCount; ++part)

@@ -55,8 +55,8 @@ std::int32_t textLength(QStringView text)
 
 QStringView TWordTextDecoder::decode(QByteArrayView word)
 {
-    const auto room = static_cast<std::size_t>(
-        std::max(FDecoder.requiredSpace(word.size()), word.size()));
+    const auto room =
+        static_cast<std::size_t>(std::max(FDecoder.requiredSpace(word.size()), word.size()));
     if (FBuffer.size() < room)
         FBuffer.resize(room);
     // Every word on its own, as a new decoder would read it.

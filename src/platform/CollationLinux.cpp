@@ -98,13 +98,12 @@ std::size_t TSortKeyMaker::appendKey(QStringView text, std::vector<std::uint8_t>
     // Enough for most texts; a longer key is made once more with the room it needs.
     auto room = static_cast<std::int32_t>(std::min<qsizetype>(16 + 4 * text.size(), INT32_MAX));
     keys.resize(start + static_cast<std::size_t>(room));
-    std::int32_t size = ucol_getSortKey(FCollator->collator, characters, length,
-                                        keys.data() + start, room);
+    std::int32_t size =
+        ucol_getSortKey(FCollator->collator, characters, length, keys.data() + start, room);
     if (size > room) {
         room = size;
         keys.resize(start + static_cast<std::size_t>(room));
-        size = ucol_getSortKey(FCollator->collator, characters, length, keys.data() + start,
-                               room);
+        size = ucol_getSortKey(FCollator->collator, characters, length, keys.data() + start, room);
     }
     keys.resize(start + static_cast<std::size_t>(size));
     return static_cast<std::size_t>(size);
