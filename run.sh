@@ -121,7 +121,6 @@ case "$command" in
     bench-lists)
         install_packages "${BENCH_LIST_PACKAGES[@]}"
         ensure_locale de_DE.UTF-8
-        configure_and_build build-bench Release -DTARVENAU_BUILD_TESTS=OFF -DTARVENAU_BUILD_BENCHMARKS=ON
         shift
         exec bench/run-list-benchmark.sh "$@"
         ;;

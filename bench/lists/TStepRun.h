@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// One step of the list benchmark (load, an ordering), timed in a process of its own.
+struct TStepResult
+{
+    QString name;
+    double coldSeconds = 0;
+    std::vector<double> seconds;
+    // VmHWM of the step's process, and how far above its resident size before the
+    // first run it went.
+    double peakKilobytes = 0;
+    double addedKilobytes = 0;
+};
+
+// Runs the benchmark again as a child with --step and reads what it reports.
+std::optional<TStepResult> runStepInChild(const QString &self, const QString &step,
+                                          const QString &list, int runs);
+
+// The child's part: one cold run and `runs` timed runs, reported on standard output.
+int runStepInThisProcess(const QString &step, const QString &list, int runs);
