@@ -6,7 +6,6 @@
 #include "platform/Collation.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <numeric>
 #include <utility>
@@ -63,29 +62,19 @@ struct TWorkingCopy
     std::vector<QByteArray> words;
 };
 
-// Every word followed by CR LF, the last one too, in the order of wordAt(0),
-// wordAt(1), ... (words given as QByteArray or QByteArrayView).
-template <typename WordAt> void writeBack(TWordList &list, std::size_t count, WordAt wordAt)
-{
-    qsizetype size = 0;
-    for (std::size_t k = 0; k < count; ++k)
-        size += wordAt(k).size() + 2;
-    QByteArray text(size, Qt::Uninitialized);
-    char *out = text.data();
-    for (std::size_t k = 0; k < count; ++k) {
-        const auto &word = wordAt(k);
-        if (!word.isEmpty())
-            std::memcpy(out, word.data(), static_cast<std::size_t>(word.size()));
-        out += word.size();
-        *out++ = '\r';
-        *out++ = '\n';
-    }
-    list.setText(std::move(text));
-}
-
+// Every word followed by CR LF, the last one too.
 void writeBack(TWordList &list, const std::vector<QByteArray> &words)
 {
-    writeBack(list, words.size(), [&](std::size_t k) -> const QByteArray & { return words[k]; });
+    qsizetype size = 0;
+    for (const QByteArray &word : words)
+        size += word.size() + 2;
+    QByteArray text;
+    text.reserve(size);
+    for (const QByteArray &word : words) {
+        text += word;
+        text += "\r\n";
+    }
+    list.setText(std::move(text));
 }
 
 // The order that sortRange gives to words with these ranks: the words' indices,
@@ -118,32 +107,26 @@ std::vector<std::uint32_t> orderByRanks(const std::vector<Rank> &ranks, std::mt1
     return order;
 }
 
-// Writes the words in the given order, or its reverse. Writing the reverse gives the
-// very text that ReverseWords would make of the ascending list, without a second
-// pass over the whole list. The words may point into the list's old text, which
-// the caller keeps alive.
-void writeInOrder(TWordList &list, const std::vector<QByteArrayView> &words,
-                  const std::vector<std::uint32_t> &order, bool ascending)
-{
-    const std::size_t count = order.size();
-    writeBack(list, count,
-              [&](std::size_t k) { return words[order[ascending ? k : count - 1 - k]]; });
-}
-
-// The fast way for the locale's collation: all words ranked at once.
+// The fast way for the locale's collation: all words ranked at once, then put in
+// order in the list itself. Descending is the reverse of the ascending order, the
+// very order that ReverseWords would make of the ascending list.
 template <typename MakeRanks>
 void sortByRanking(TWordList &list, bool ascending, std::mt19937 &generator, MakeRanks makeRanks)
 {
-    const QByteArray source = list.text();
-    const std::vector<QByteArrayView> words = splitWordViews(source);
+    const auto count = static_cast<std::size_t>(list.count());
+    const TWordAt wordAt = [&list](std::size_t index) {
+        return list.wordView(static_cast<std::int32_t>(index));
+    };
     std::vector<std::uint32_t> order;
-    if (words.size() >= 2) {
-        order = orderByRanks(makeRanks(words), generator);
+    if (count >= 2) {
+        order = orderByRanks(makeRanks(count, wordAt), generator);
     } else {
-        order.resize(words.size());
+        order.resize(count);
         std::iota(order.begin(), order.end(), 0u);
     }
-    writeInOrder(list, words, order, ascending);
+    if (!ascending)
+        std::reverse(order.begin(), order.end());
+    list.reorder(order);
 }
 
 void sortList(TWordList &list, bool ascending, std::mt19937 &generator,
@@ -213,18 +196,18 @@ void sortWords(std::vector<QByteArray> &words, const TIndexCompare &compare,
 void SortAlphabetical(TWordList &list, bool ascending, std::mt19937 &generator,
                       const QLocale &locale)
 {
-    sortByRanking(list, ascending, generator, [&](const std::vector<QByteArrayView> &words) {
-        return rankWords(words, locale).ranks;
+    sortByRanking(list, ascending, generator, [&](std::size_t count, const TWordAt &wordAt) {
+        return rankWords(count, wordAt, locale).ranks;
     });
 }
 
 void SortByLength(TWordList &list, bool ascending, std::mt19937 &generator, const QLocale &locale)
 {
-    sortByRanking(list, ascending, generator, [&](const std::vector<QByteArrayView> &words) {
-        const TWordRanking ranking = rankWords(words, locale, true);
+    sortByRanking(list, ascending, generator, [&](std::size_t count, const TWordAt &wordAt) {
+        const TWordRanking ranking = rankWords(count, wordAt, locale, true);
         // The length decides, the alphabetical rank breaks ties.
-        std::vector<std::uint64_t> ranks(words.size());
-        for (std::size_t k = 0; k < words.size(); ++k)
+        std::vector<std::uint64_t> ranks(count);
+        for (std::size_t k = 0; k < count; ++k)
             ranks[k] = std::uint64_t(static_cast<std::uint32_t>(ranking.lengths[k])) << 32 |
                        ranking.ranks[k];
         return ranks;
@@ -256,15 +239,13 @@ void SortByLength(TWordList &list, bool ascending, std::mt19937 &generator,
 
 void ShuffleWords(TWordList &list, std::mt19937 &generator)
 {
-    const QByteArray source = list.text();
-    const std::vector<QByteArrayView> words = splitWordViews(source);
-    std::vector<std::uint32_t> order(words.size());
+    std::vector<std::uint32_t> order(static_cast<std::size_t>(list.count()));
     std::iota(order.begin(), order.end(), 0u);
-    for (auto i = static_cast<std::int64_t>(words.size()) - 1; i >= 1; --i) {
+    for (auto i = static_cast<std::int64_t>(order.size()) - 1; i >= 1; --i) {
         const std::uint32_t j = RandomBelow(generator, static_cast<std::uint32_t>(i + 1));
         std::swap(order[static_cast<std::size_t>(i)], order[j]);
     }
-    writeInOrder(list, words, order, true);
+    list.reorder(order);
 }
 
 void ReverseWords(TWordList &list)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -16,7 +17,7 @@ constexpr std::size_t kWordsPerThread = 4096;
 struct TKeyRef
 {
     const std::uint8_t *data;
-    std::uint32_t length;
+    std::size_t length;
 };
 
 // A word in the sort: the first eight bytes of its key, big-endian and padded with
@@ -31,8 +32,8 @@ struct TSortEntry
 std::uint64_t headOf(const TKeyRef &key)
 {
     std::uint64_t head = 0;
-    const std::uint32_t count = std::min<std::uint32_t>(key.length, 8);
-    for (std::uint32_t k = 0; k < count; ++k)
+    const std::size_t count = std::min<std::size_t>(key.length, 8);
+    for (std::size_t k = 0; k < count; ++k)
         head |= std::uint64_t(key.data[k]) << (56 - 8 * k);
     return head;
 }
@@ -46,73 +47,74 @@ int compareKeys(const TKeyRef &first, const TKeyRef &second)
     return int(first.length > second.length) - int(first.length < second.length);
 }
 
-struct TEntryLess
-{
-    const std::vector<TKeyRef> &keys;
-
-    bool operator()(const TSortEntry &first, const TSortEntry &second) const
-    {
-        if (first.head != second.head)
-            return first.head < second.head;
-        return compareKeys(keys[first.index], keys[second.index]) < 0;
-    }
-};
-
-// One thread's share of the words: their keys, and their indices sorted by key.
+// One thread's share of the words, begin .. end - 1: their keys one after the
+// other, and the words sorted by key.
 class TKeyedPart
 {
 public:
-    explicit TKeyedPart(const QLocale &locale) : FMaker(locale) {}
+    TKeyedPart(const QLocale &locale, std::size_t begin, std::size_t end)
+        : FMaker(locale), FBegin(begin), FEnd(end)
+    {
+    }
 
     bool isValid() const { return FMaker.isValid(); }
+    std::size_t begin() const { return FBegin; }
 
-    void make(const std::vector<QByteArrayView> &words, std::size_t begin, std::size_t end,
-              std::vector<TKeyRef> &keys, std::vector<std::int32_t> *lengths)
+    TKeyRef key(std::size_t index) const
+    {
+        const std::size_t offset = FOffsets[index - FBegin];
+        return TKeyRef{FBytes.data() + offset, FOffsets[index - FBegin + 1] - offset};
+    }
+
+    void make(const TWordAt &wordAt, std::vector<std::int32_t> *lengths)
     {
         TWordTextDecoder decoder;
-        std::vector<std::size_t> offsets;
-        offsets.reserve(end - begin);
-        FBytes.reserve((end - begin) * 24);
-        for (std::size_t i = begin; i < end; ++i) {
-            const QStringView text = decoder.decode(words[i]);
+        FOffsets.reserve(FEnd - FBegin + 1);
+        for (std::size_t i = FBegin; i < FEnd; ++i) {
+            const QStringView text = decoder.decode(wordAt(i));
             if (lengths)
                 (*lengths)[i] = textLength(text);
-            offsets.push_back(FBytes.size());
+            FOffsets.push_back(FBytes.size());
             FMaker.appendKey(text, FBytes);
         }
-        FEntries.reserve(end - begin);
-        for (std::size_t i = begin; i < end; ++i) {
-            const std::size_t offset = offsets[i - begin];
-            const std::size_t next = i + 1 < end ? offsets[i + 1 - begin] : FBytes.size();
-            keys[i] = TKeyRef{FBytes.data() + offset, static_cast<std::uint32_t>(next - offset)};
-            FEntries.push_back(TSortEntry{headOf(keys[i]), static_cast<std::uint32_t>(i)});
-        }
-        std::sort(FEntries.begin(), FEntries.end(), TEntryLess{keys});
+        FOffsets.push_back(FBytes.size());
+        FEntries.reserve(FEnd - FBegin);
+        for (std::size_t i = FBegin; i < FEnd; ++i)
+            FEntries.push_back(TSortEntry{headOf(key(i)), static_cast<std::uint32_t>(i)});
+        std::sort(FEntries.begin(), FEntries.end(),
+                  [this](const TSortEntry &first, const TSortEntry &second) {
+                      if (first.head != second.head)
+                          return first.head < second.head;
+                      return compareKeys(key(first.index), key(second.index)) < 0;
+                  });
     }
 
     std::vector<TSortEntry> FEntries;
 
 private:
     platform::TSortKeyMaker FMaker;
+    std::size_t FBegin;
+    std::size_t FEnd;
+    std::vector<std::size_t> FOffsets;
     std::vector<std::uint8_t> FBytes;
 };
 
 // Without a collator of our own: the collation's keys, one word after the other.
-std::vector<std::uint32_t> ranksByCollation(const std::vector<QByteArrayView> &words,
+std::vector<std::uint32_t> ranksByCollation(std::size_t count, const TWordAt &wordAt,
                                             const QLocale &locale)
 {
     const platform::TCollation collation(locale);
     std::vector<platform::TCollation::Key> keys;
-    keys.reserve(words.size());
-    for (const QByteArrayView word : words)
-        keys.push_back(collation.key(wordDisplayText(word.toByteArray())));
-    std::vector<std::uint32_t> order(words.size());
+    keys.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        keys.push_back(collation.key(wordDisplayText(wordAt(i).toByteArray())));
+    std::vector<std::uint32_t> order(count);
     for (std::size_t k = 0; k < order.size(); ++k)
         order[k] = static_cast<std::uint32_t>(k);
     std::sort(order.begin(), order.end(), [&](std::uint32_t first, std::uint32_t second) {
         return platform::TCollation::compareKeys(keys[first], keys[second]) < 0;
     });
-    std::vector<std::uint32_t> ranks(words.size());
+    std::vector<std::uint32_t> ranks(count);
     std::uint32_t rank = 0;
     for (std::size_t k = 0; k < order.size(); ++k) {
         if (k > 0 && platform::TCollation::compareKeys(keys[order[k - 1]], keys[order[k]]) != 0)
@@ -127,7 +129,13 @@ std::vector<std::uint32_t> ranksByCollation(const std::vector<QByteArrayView> &w
 TWordRanking rankWords(const std::vector<QByteArrayView> &words, const QLocale &locale,
                        bool withLengths)
 {
-    const std::size_t count = words.size();
+    return rankWords(
+        words.size(), [&words](std::size_t index) { return words[index]; }, locale, withLengths);
+}
+
+TWordRanking rankWords(std::size_t count, const TWordAt &wordAt, const QLocale &locale,
+                       bool withLengths)
+{
     TWordRanking ranking;
     ranking.ranks.resize(count);
     if (withLengths)
@@ -140,44 +148,56 @@ TWordRanking rankWords(const std::vector<QByteArrayView> &words, const QLocale &
         std::clamp<std::size_t>(count / kWordsPerThread, 1, std::min<std::size_t>(processors, 8));
     std::vector<std::unique_ptr<TKeyedPart>> parts;
     for (std::size_t part = 0; part < partCount; ++part)
-        parts.push_back(std::make_unique<TKeyedPart>(locale));
+        parts.push_back(std::make_unique<TKeyedPart>(locale, count * part / partCount,
+                                                     count * (part + 1) / partCount));
     if (!parts[0]->isValid()) {
-        ranking.ranks = ranksByCollation(words, locale);
+        ranking.ranks = ranksByCollation(count, wordAt, locale);
         if (withLengths)
             for (std::size_t i = 0; i < count; ++i)
-                ranking.lengths[i] = wordLength(words[i].toByteArray());
+                ranking.lengths[i] = wordLength(wordAt(i).toByteArray());
         return ranking;
     }
-    std::vector<TKeyRef> keys(count);
     std::vector<std::int32_t> *lengths = withLengths ? &ranking.lengths : nullptr;
-    const auto boundary = [&](std::size_t part) {
-        return count * part / partCount;
-    };
     {
         std::vector<std::jthread> threads;
         for (std::size_t part = 1; part < partCount; ++part)
-            threads.emplace_back([&, part] {
-                parts[part]->make(words, boundary(part), boundary(part + 1), keys, lengths);
-            });
-        parts[0]->make(words, 0, boundary(1), keys, lengths);
+            threads.emplace_back([&, part] { parts[part]->make(wordAt, lengths); });
+        parts[0]->make(wordAt, lengths);
     }
+    const auto keyOf = [&](std::uint32_t index) {
+        std::size_t part = partCount - 1;
+        while (parts[part]->begin() > index)
+            --part;
+        return parts[part]->key(index);
+    };
 
-    // The parts' sorted entries merged into one order.
-    std::vector<TSortEntry> order = std::move(parts[0]->FEntries);
-    std::vector<TSortEntry> merged;
-    for (std::size_t part = 1; part < partCount; ++part) {
-        merged.resize(order.size() + parts[part]->FEntries.size());
-        std::merge(order.begin(), order.end(), parts[part]->FEntries.begin(),
-                   parts[part]->FEntries.end(), merged.begin(), TEntryLess{keys});
-        std::swap(order, merged);
-    }
-
+    // The parts' sorted words merged, ranked on the way: a new rank wherever a word
+    // differs from the one before.
+    std::vector<std::size_t> next(partCount, 0);
+    std::optional<TSortEntry> previous;
     std::uint32_t rank = 0;
     for (std::size_t k = 0; k < count; ++k) {
-        if (k > 0 && (order[k - 1].head != order[k].head ||
-                      compareKeys(keys[order[k - 1].index], keys[order[k].index]) != 0))
+        std::size_t smallest = partCount;
+        for (std::size_t part = 0; part < partCount; ++part) {
+            if (next[part] == parts[part]->FEntries.size())
+                continue;
+            const TSortEntry &candidate = parts[part]->FEntries[next[part]];
+            if (smallest == partCount)
+                smallest = part;
+            else {
+                const TSortEntry &best = parts[smallest]->FEntries[next[smallest]];
+                if (candidate.head < best.head ||
+                    (candidate.head == best.head &&
+                     compareKeys(keyOf(candidate.index), keyOf(best.index)) < 0))
+                    smallest = part;
+            }
+        }
+        const TSortEntry entry = parts[smallest]->FEntries[next[smallest]++];
+        if (previous && (previous->head != entry.head ||
+                         compareKeys(keyOf(previous->index), keyOf(entry.index)) != 0))
             ++rank;
-        ranking.ranks[order[k].index] = rank;
+        ranking.ranks[entry.index] = rank;
+        previous = entry;
     }
     return ranking;
 }

@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The alphabetical ranks of many words at once, in the order of TCollation for the
@@ -20,4 +21,8 @@ struct TWordRanking
 };
 
 TWordRanking rankWords(const std::vector<QByteArrayView> &words, const QLocale &locale,
+                       bool withLengths = false);
+// The same for count words given one by one (called from several threads at once).
+using TWordAt = std::function<QByteArrayView(std::size_t index)>;
+TWordRanking rankWords(std::size_t count, const TWordAt &wordAt, const QLocale &locale,
                        bool withLengths = false);
