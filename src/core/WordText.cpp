@@ -59,6 +59,13 @@ QStringView TWordTextDecoder::decode(QByteArrayView word)
         static_cast<std::size_t>(std::max(FDecoder.requiredSpace(word.size()), word.size()));
     if (FBuffer.size() < room)
         FBuffer.resize(room);
+    // Plain ASCII, most words of most lists, reads the same either way: one
+    // character per byte.
+    if (std::all_of(word.begin(), word.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::copy(word.begin(), word.end(), FBuffer.begin());
+        return QStringView(FBuffer.data(), word.size());
+    }
     // Every word on its own, as a new decoder would read it.
     FDecoder.resetState();
     QChar *end = FDecoder.appendToBuffer(FBuffer.data(), word);
