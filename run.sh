@@ -40,8 +40,9 @@ as_root() { # command...
 
 # Generates the locale (e.g. de_DE.UTF-8) when `locale -a` does not list it yet.
 ensure_locale() { # locale
-    local locale=$1 listed=${1/.UTF-8/.utf8}
-    locale -a | grep -qxF "$listed" && return 0
+    local locale=$1 listed=${1/.UTF-8/.utf8} available
+    available=$(locale -a)
+    grep -qxF "$listed" <<<"$available" && return 0
     echo "Generating the locale $locale"
     if grep -qE "^# *$locale UTF-8" /etc/locale.gen; then
         as_root sed -i -E "s/^# *($locale UTF-8)/\\1/" /etc/locale.gen

@@ -41,7 +41,9 @@ std::uint64_t headOf(const TKeyRef &key)
 // Byte by byte; of two keys where one begins the other, the shorter comes first.
 int compareKeys(const TKeyRef &first, const TKeyRef &second)
 {
-    const int bytes = std::memcmp(first.data, second.data, std::min(first.length, second.length));
+    const std::size_t common = std::min(first.length, second.length);
+    // Empty keys may have no bytes at all to point to.
+    const int bytes = common == 0 ? 0 : std::memcmp(first.data, second.data, common);
     if (bytes != 0)
         return bytes;
     return int(first.length > second.length) - int(first.length < second.length);
@@ -70,6 +72,8 @@ public:
     {
         TWordTextDecoder decoder;
         FOffsets.reserve(FEnd - FBegin + 1);
+        // Room for keys of usual length; only what is written is touched.
+        FBytes.reserve((FEnd - FBegin) * 32);
         for (std::size_t i = FBegin; i < FEnd; ++i) {
             const QStringView text = decoder.decode(wordAt(i));
             if (lengths)
@@ -89,7 +93,7 @@ public:
                   });
     }
 
-    std::vector<TSortEntry> FEntries;
+    const std::vector<TSortEntry> &entries() const { return FEntries; }
 
 private:
     platform::TSortKeyMaker FMaker;
@@ -97,6 +101,7 @@ private:
     std::size_t FEnd;
     std::vector<std::size_t> FOffsets;
     std::vector<std::uint8_t> FBytes;
+    std::vector<TSortEntry> FEntries;
 };
 
 // Without a collator of our own: the collation's keys, one word after the other.
@@ -179,20 +184,20 @@ TWordRanking rankWords(std::size_t count, const TWordAt &wordAt, const QLocale &
     for (std::size_t k = 0; k < count; ++k) {
         std::size_t smallest = partCount;
         for (std::size_t part = 0; part < partCount; ++part) {
-            if (next[part] == parts[part]->FEntries.size())
+            if (next[part] == parts[part]->entries().size())
                 continue;
-            const TSortEntry &candidate = parts[part]->FEntries[next[part]];
+            const TSortEntry &candidate = parts[part]->entries()[next[part]];
             if (smallest == partCount)
                 smallest = part;
             else {
-                const TSortEntry &best = parts[smallest]->FEntries[next[smallest]];
+                const TSortEntry &best = parts[smallest]->entries()[next[smallest]];
                 if (candidate.head < best.head ||
                     (candidate.head == best.head &&
                      compareKeys(keyOf(candidate.index), keyOf(best.index)) < 0))
                     smallest = part;
             }
         }
-        const TSortEntry entry = parts[smallest]->FEntries[next[smallest]++];
+        const TSortEntry entry = parts[smallest]->entries()[next[smallest]++];
         if (previous && (previous->head != entry.head ||
                          compareKeys(keyOf(previous->index), keyOf(entry.index)) != 0))
             ++rank;
