@@ -18,4 +18,6 @@ cmake --build "$build" --parallel "$(nproc)" --target tarvenau tarvenau_list_ben
 export LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8
 echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores, Debian $(cat /etc/debian_version);" \
     "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-exec "$build/bench/tarvenau_list_benchmark" --program "$build/tarvenau" "$@"
+"$build/bench/tarvenau_list_benchmark" --program "$build/tarvenau" "$@"
+# Other work on the machine shows in the figures; the load says how much there was.
+echo "Load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -178,10 +178,12 @@ int main(int argc, char *argv[])
              QStringLiteral("<= 1500 ms"), verdict(startup->medianSeconds <= 1.5));
     printRow("program peak memory (VmHWM)", QString(), megabytes(startup->peakKilobytes), QString(),
              QStringLiteral("<= 150 MB"), verdict(startup->peakKilobytes <= 150 * 1024));
-    std::printf("\nPeak RSS: the step's process at its highest (VmHWM), with the loaded list "
-                "and Qt;\n(+) what the step added to it. The program's figure is the largest "
-                "VmHWM of its runs,\nread once its window was shown with the list ordered.\n"
-                "Start-up runs: %s\n",
+    std::printf("\nMedian: of the runs after the cold one, each on a fresh copy of the list in "
+                "the same process.\nThe ratio's cold figure is the cold alphabetical run over "
+                "GNU sort's median.\nPeak RSS: the step's process at its highest (VmHWM), with "
+                "the loaded list and Qt;\n(+) what the step added to it. The program's figure is "
+                "the largest VmHWM of its runs,\nread once its window was shown with the list "
+                "ordered.\nStart-up runs: %s\n",
                 qPrintable(startup->runsText));
     return 0;
 }
