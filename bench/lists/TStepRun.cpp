@@ -28,6 +28,21 @@ double statusKilobytes(const char *field)
     return 0;
 }
 
+// GNU sort, case folded, in the current locale, output thrown away; its elapsed
+// time, or nothing when it failed.
+std::optional<double> timeGnuSort(const QString &list)
+{
+    QProcess sort;
+    sort.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    sort.start(QStringLiteral("sort"), {QStringLiteral("-f"), list});
+    if (!sort.waitForFinished(60000) || sort.exitStatus() != QProcess::NormalExit ||
+        sort.exitCode() != 0)
+        return std::nullopt;
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
 using TOrdering = std::function<void(TWordList &)>;
 
 std::optional<TOrdering> orderingNamed(const QString &step)
@@ -79,6 +94,10 @@ std::optional<TStepResult> runStepInChild(const QString &self, const QString &st
             result.peakKilobytes = value;
         else if (fields[0] == "added")
             result.addedKilobytes = value;
+        else if (fields[0] == "cold-sort")
+            result.coldSortSeconds = value;
+        else if (fields[0] == "sort")
+            result.sortSeconds.push_back(value);
     }
     if (int(result.seconds.size()) != runs)
         return std::nullopt;
@@ -88,6 +107,7 @@ std::optional<TStepResult> runStepInChild(const QString &self, const QString &st
 int runStepInThisProcess(const QString &step, const QString &list, int runs)
 {
     const bool load = step == QLatin1String("load");
+    const bool withGnuSort = step == QLatin1String("alphabetical-ascending");
     const std::optional<TOrdering> ordering = orderingNamed(step);
     if (!load && !ordering) {
         std::fprintf(stderr, "unknown step %s\n", qPrintable(step));
@@ -119,6 +139,14 @@ int runStepInThisProcess(const QString &step, const QString &list, int runs)
             if (count == 0) {
                 std::fprintf(stderr, "no words in %s\n", qPrintable(list));
                 return 1;
+            }
+            if (withGnuSort) {
+                const std::optional<double> sortSeconds = timeGnuSort(list);
+                if (!sortSeconds) {
+                    std::fprintf(stderr, "GNU sort failed on %s\n", qPrintable(list));
+                    return 1;
+                }
+                std::printf("%s %.6f\n", run == 0 ? "cold-sort" : "sort", *sortSeconds);
             }
         }
         const double peak = statusKilobytes("VmHWM");
