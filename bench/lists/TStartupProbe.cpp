@@ -1,5 +1,7 @@
 #include "TStartupProbe.h"
 
+#include "ProcessStatus.h"
+
 #include "TXSession.h"
 
 #include <QElapsedTimer>
@@ -18,18 +20,6 @@
 #include <vector>
 
 namespace {
-
-double processKilobytes(qint64 pid, const char *field)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble();
-    return 0;
-}
 
 struct TConnectionClose
 {
@@ -112,7 +102,8 @@ std::optional<TStartupResult> measureStartups(const QString &program, const QStr
         const double elapsed = double(timer.nsecsElapsed()) / 1e9;
         if (shown)
             result.peakKilobytes =
-                std::max(result.peakKilobytes, processKilobytes(process.processId(), "VmHWM"));
+                std::max(result.peakKilobytes,
+                         processStatusKilobytes(QString::number(process.processId()), "VmHWM"));
         process.kill();
         process.waitForFinished(10000);
         if (!shown)

@@ -1,5 +1,7 @@
 #include "TStepRun.h"
 
+#include "ProcessStatus.h"
+
 #include "core/CommandError.h"
 #include "core/ProgramRandom.h"
 #include "core/WordList.h"
@@ -14,19 +16,6 @@
 #include <functional>
 
 namespace {
-
-// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
-double statusKilobytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble();
-    return 0;
-}
 
 // GNU sort, case folded, in the current locale, output thrown away; its elapsed
 // time, or nothing when it failed.
@@ -115,7 +104,7 @@ int runStepInThisProcess(const QString &step, const QString &list, int runs)
     }
     try {
         const QByteArray text = load ? QByteArray() : readWordListFile(list);
-        const double residentBefore = statusKilobytes("VmRSS");
+        const double residentBefore = processStatusKilobytes(QStringLiteral("self"), "VmRSS");
         for (int run = 0; run <= runs; ++run) {
             QElapsedTimer timer;
             std::int32_t count = 0;
@@ -149,7 +138,7 @@ int runStepInThisProcess(const QString &step, const QString &list, int runs)
                 std::printf("%s %.6f\n", run == 0 ? "cold-sort" : "sort", *sortSeconds);
             }
         }
-        const double peak = statusKilobytes("VmHWM");
+        const double peak = processStatusKilobytes(QStringLiteral("self"), "VmHWM");
         std::printf("peak %.0f\nadded %.0f\n", peak, peak - residentBefore);
     } catch (const TCommandError &error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));

@@ -28,19 +28,9 @@ template <typename Callback> void forEachWord(const QByteArray &text, Callback l
 // How many words forEachWord finds, to make room for them at once.
 qsizetype countWords(const QByteArray &text)
 {
-    const char *data = text.constData();
-    const qsizetype size = text.size();
     qsizetype count = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = data[i];
-        if (c != '\r' && c != '\n')
-            continue;
-        ++count;
-        if (i + 1 < size && data[i + 1] == (c == '\r' ? '\n' : '\r'))
-            ++i;
-    }
-    const bool textAfterLastBreak = size > 0 && data[size - 1] != '\r' && data[size - 1] != '\n';
-    return count + (textAfterLastBreak ? 1 : 0);
+    forEachWord(text, [&count](qsizetype, qsizetype) { ++count; });
+    return count;
 }
 
 std::int32_t checkedLength(qsizetype length)
