@@ -7,14 +7,18 @@
 #   ./run.sh fuzz [seconds]  build the libFuzzer targets with clang and run each
 #                     for the given time (default 60 s)
 #   ./run.sh bench    install what is missing and run the flash benchmark (bench/)
+#   ./run.sh bench-lists  install what is missing (word list, German locale) and
+#                     time loading, the orderings and the start-up on a large list
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libgl-dev
           xvfb xauth xdotool x11-utils fonts-liberation wngerman locales
-          qt6-translations-l10n libxcb-xtest0-dev)
+          qt6-translations-l10n libxcb-xtest0-dev libicu-dev)
 # Only for ./run.sh fuzz.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# Only for ./run.sh bench-lists (GNU sort and the German dictionary for comparison).
+BENCH_LIST_PACKAGES=(coreutils wngerman locales)
 
 install_packages() { # extra packages...
     local missing=() package
@@ -28,6 +32,24 @@ install_packages() { # extra packages...
     echo "Installing: ${missing[*]}"
     "${sudo[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+as_root() { # command...
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Generates the locale (e.g. de_DE.UTF-8) when `locale -a` does not list it yet.
+ensure_locale() { # locale
+    local locale=$1 listed=${1/.UTF-8/.utf8} available
+    available=$(locale -a)
+    grep -qxF "$listed" <<<"$available" && return 0
+    echo "Generating the locale $locale"
+    if grep -qE "^# *$locale UTF-8" /etc/locale.gen; then
+        as_root sed -i -E "s/^# *($locale UTF-8)/\\1/" /etc/locale.gen
+    elif ! grep -qE "^$locale UTF-8" /etc/locale.gen; then
+        echo "$locale UTF-8" | as_root tee -a /etc/locale.gen >/dev/null
+    fi
+    as_root locale-gen
 }
 
 configure_and_build() { # folder build-type extra-cmake-arguments...
@@ -97,8 +119,14 @@ case "$command" in
         shift
         exec bench/run-flash-benchmark.sh "$@"
         ;;
+    bench-lists)
+        install_packages "${BENCH_LIST_PACKAGES[@]}"
+        ensure_locale de_DE.UTF-8
+        shift
+        exec bench/run-list-benchmark.sh "$@"
+        ;;
     *)
-        echo "usage: $0 [run|test|build|sanitize|fuzz [seconds]|bench]" >&2
+        echo "usage: $0 [run|test|build|sanitize|fuzz [seconds]|bench|bench-lists]" >&2
         exit 2
         ;;
 esac

@@ -22,8 +22,14 @@ public:
     std::int32_t count() const { return static_cast<std::int32_t>(FLines.size()); }
     // 0 <= index < count(); callers check their index first.
     QByteArray word(std::int32_t index) const;
+    // The same word without a copy, valid while the list is left unchanged.
+    QByteArrayView wordView(std::int32_t index) const;
     // Keeps the line breaks as they are.
     void replaceWord(std::int32_t index, const QByteArray &word);
+    // Puts the words in a new order: word k becomes the word that was at order[k]
+    // (order holds every index once). The text then has CR LF after every word, the
+    // last one too, as if it had been set that way; no text is copied for it.
+    void reorder(const std::vector<std::uint32_t> &order);
 
 private:
     struct Line
@@ -37,6 +43,8 @@ private:
     QByteArray FText;
     std::vector<Line> FLines;
     std::vector<QByteArray> FReplacements;
+    // After reorder(): every word is followed by CR LF instead of the text's own breaks.
+    bool FBreaksRewritten = false;
 };
 
 // The words of a text by the same rule, for lists that are worked on as a whole.

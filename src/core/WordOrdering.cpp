@@ -1,5 +1,6 @@
 #include "core/WordOrdering.h"
 
+#include "core/WordRanking.h"
 #include "core/WordSort.h"
 #include "core/WordText.h"
 #include "platform/Collation.h"
@@ -76,6 +77,58 @@ void writeBack(TWordList &list, const std::vector<QByteArray> &words)
     list.setText(std::move(text));
 }
 
+// The order that sortRange gives to words with these ranks: the words' indices,
+// first to last. Ranks of any unsigned type; only how they compare matters.
+template <typename Rank>
+std::vector<std::uint32_t> orderByRanks(const std::vector<Rank> &ranks, std::mt19937 &generator)
+{
+    struct Entry
+    {
+        Rank rank;
+        std::uint32_t index;
+    };
+    std::vector<Entry> entries(ranks.size());
+    for (std::size_t k = 0; k < ranks.size(); ++k)
+        entries[k] = Entry{ranks[k], static_cast<std::uint32_t>(k)};
+    sortRange(
+        static_cast<std::int32_t>(entries.size()),
+        [&](std::int32_t i, std::int32_t j) {
+            const Rank first = entries[static_cast<std::size_t>(i)].rank;
+            const Rank second = entries[static_cast<std::size_t>(j)].rank;
+            return int(first > second) - int(first < second);
+        },
+        [&](std::int32_t i, std::int32_t j) {
+            std::swap(entries[static_cast<std::size_t>(i)], entries[static_cast<std::size_t>(j)]);
+        },
+        generator);
+    std::vector<std::uint32_t> order(entries.size());
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        order[k] = entries[k].index;
+    return order;
+}
+
+// The fast way for the locale's collation: all words ranked at once, then put in
+// order in the list itself. Descending is the reverse of the ascending order, the
+// very order that ReverseWords would make of the ascending list.
+template <typename MakeRanks>
+void sortByRanking(TWordList &list, bool ascending, std::mt19937 &generator, MakeRanks makeRanks)
+{
+    const auto count = static_cast<std::size_t>(list.count());
+    const TWordAt wordAt = [&list](std::size_t index) {
+        return list.wordView(static_cast<std::int32_t>(index));
+    };
+    std::vector<std::uint32_t> order;
+    if (count >= 2) {
+        order = orderByRanks(makeRanks(count, wordAt), generator);
+    } else {
+        order.resize(count);
+        std::iota(order.begin(), order.end(), 0u);
+    }
+    if (!ascending)
+        std::reverse(order.begin(), order.end());
+    list.reorder(order);
+}
+
 void sortList(TWordList &list, bool ascending, std::mt19937 &generator,
               const TAlphabeticalCompare &makeCompare)
 {
@@ -141,6 +194,27 @@ void sortWords(std::vector<QByteArray> &words, const TIndexCompare &compare,
 }
 
 void SortAlphabetical(TWordList &list, bool ascending, std::mt19937 &generator,
+                      const QLocale &locale)
+{
+    sortByRanking(list, ascending, generator, [&](std::size_t count, const TWordAt &wordAt) {
+        return rankWords(count, wordAt, locale).ranks;
+    });
+}
+
+void SortByLength(TWordList &list, bool ascending, std::mt19937 &generator, const QLocale &locale)
+{
+    sortByRanking(list, ascending, generator, [&](std::size_t count, const TWordAt &wordAt) {
+        const TWordRanking ranking = rankWords(count, wordAt, locale, true);
+        // The length decides, the alphabetical rank breaks ties.
+        std::vector<std::uint64_t> ranks(count);
+        for (std::size_t k = 0; k < count; ++k)
+            ranks[k] = std::uint64_t(static_cast<std::uint32_t>(ranking.lengths[k])) << 32 |
+                       ranking.ranks[k];
+        return ranks;
+    });
+}
+
+void SortAlphabetical(TWordList &list, bool ascending, std::mt19937 &generator,
                       const TAlphabeticalCompare &alphabetical)
 {
     sortList(list, ascending, generator, alphabetical);
@@ -165,13 +239,13 @@ void SortByLength(TWordList &list, bool ascending, std::mt19937 &generator,
 
 void ShuffleWords(TWordList &list, std::mt19937 &generator)
 {
-    TWorkingCopy copy(list);
-    std::vector<QByteArray> &words = copy.words;
-    for (auto i = static_cast<std::int64_t>(words.size()) - 1; i >= 1; --i) {
+    std::vector<std::uint32_t> order(static_cast<std::size_t>(list.count()));
+    std::iota(order.begin(), order.end(), 0u);
+    for (auto i = static_cast<std::int64_t>(order.size()) - 1; i >= 1; --i) {
         const std::uint32_t j = RandomBelow(generator, static_cast<std::uint32_t>(i + 1));
-        std::swap(words[static_cast<std::size_t>(i)], words[j]);
+        std::swap(order[static_cast<std::size_t>(i)], order[j]);
     }
-    writeBack(list, words);
+    list.reorder(order);
 }
 
 void ReverseWords(TWordList &list)

@@ -44,10 +44,16 @@ void sortWords(std::vector<QByteArray> &words, const TIndexCompare &compare,
                std::mt19937 &generator);
 
 // Descending is the exact reverse of ascending, also for words that compare equal.
+// With a locale, the alphabetical order is localeAlphabeticalCompare's for it, made
+// for all words at once on several threads (rankWords): the same result, faster.
 void SortAlphabetical(TWordList &list, bool ascending, std::mt19937 &generator,
-                      const TAlphabeticalCompare &alphabetical = localeAlphabeticalCompare());
+                      const QLocale &locale = QLocale::system().collation());
+void SortAlphabetical(TWordList &list, bool ascending, std::mt19937 &generator,
+                      const TAlphabeticalCompare &alphabetical);
 void SortByLength(TWordList &list, bool ascending, std::mt19937 &generator,
-                  const TAlphabeticalCompare &alphabetical = localeAlphabeticalCompare());
+                  const QLocale &locale = QLocale::system().collation());
+void SortByLength(TWordList &list, bool ascending, std::mt19937 &generator,
+                  const TAlphabeticalCompare &alphabetical);
 // From the last word down to the second: exchange it with a word at or before it,
 // chosen by RandomBelow.
 void ShuffleWords(TWordList &list, std::mt19937 &generator);

@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -13,15 +14,13 @@ constexpr std::array<char16_t, 32> kWindows1252High{
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-QString fromWindows1252(const QByteArray &bytes)
+// Writes bytes.size() characters.
+void fromWindows1252(QByteArrayView bytes, QChar *out)
 {
-    QString result(bytes.size(), Qt::Uninitialized);
-    QChar *out = result.data();
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         *out++ = byte >= 0x80 && byte < 0xA0 ? QChar(kWindows1252High[byte - 0x80]) : QChar(byte);
     }
-    return result;
 }
 
 } // namespace
@@ -33,12 +32,18 @@ QString wordDisplayText(const QByteArray &word)
     QString text = decoder.decode(word);
     if (!decoder.hasError())
         return text;
-    return fromWindows1252(word);
+    QString result(word.size(), Qt::Uninitialized);
+    fromWindows1252(word, result.data());
+    return result;
 }
 
 std::int32_t wordLength(const QByteArray &word)
 {
-    const QString text = wordDisplayText(word);
+    return textLength(wordDisplayText(word));
+}
+
+std::int32_t textLength(QStringView text)
+{
     std::int32_t length = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
@@ -46,6 +51,28 @@ std::int32_t wordLength(const QByteArray &word)
         ++length;
     }
     return length;
+}
+
+QStringView TWordTextDecoder::decode(QByteArrayView word)
+{
+    const auto room =
+        static_cast<std::size_t>(std::max(FDecoder.requiredSpace(word.size()), word.size()));
+    if (FBuffer.size() < room)
+        FBuffer.resize(room);
+    // Plain ASCII, most words of most lists, reads the same either way: one
+    // character per byte.
+    if (std::all_of(word.begin(), word.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::copy(word.begin(), word.end(), FBuffer.begin());
+        return QStringView(FBuffer.data(), word.size());
+    }
+    // Every word on its own, as a new decoder would read it.
+    FDecoder.resetState();
+    QChar *end = FDecoder.appendToBuffer(FBuffer.data(), word);
+    if (!FDecoder.hasError())
+        return QStringView(FBuffer.data(), end - FBuffer.data());
+    fromWindows1252(word, FBuffer.data());
+    return QStringView(FBuffer.data(), word.size());
 }
 
 QString wordForMessage(const QString &text)

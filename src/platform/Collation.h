@@ -4,6 +4,11 @@
 #include <QCollatorSortKey>
 #include <QLocale>
 #include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -31,6 +36,32 @@ public:
 
 private:
     QCollator FCollator;
+};
+
+// The sort keys of TCollation as plain bytes, for ranking many texts at once:
+// comparing two keys byte by byte, a key that is the beginning of another one
+// first, gives what TCollation::compare gives for their texts. A maker holds a
+// collator of its own and is used by one thread at a time; threads that make keys
+// side by side each need their own maker.
+class TSortKeyMaker
+{
+public:
+    explicit TSortKeyMaker(const QLocale &locale = QLocale::system().collation());
+    ~TSortKeyMaker();
+    TSortKeyMaker(const TSortKeyMaker &) = delete;
+    TSortKeyMaker &operator=(const TSortKeyMaker &) = delete;
+
+    // False when the collation could not be prepared; no keys can be made then.
+    bool isValid() const;
+
+    // Appends the key of text to keys and returns its length. The empty text has
+    // the empty key, which comes before every other one (every other key has at
+    // least one byte and ends with its only zero byte).
+    std::size_t appendKey(QStringView text, std::vector<std::uint8_t> &keys) const;
+
+private:
+    struct TCollator;
+    std::unique_ptr<TCollator> FCollator;
 };
 
 } // namespace platform

@@ -1,7 +1,8 @@
 // The orderings on lists of arbitrary byte words, with the alphabetical comparison
 // and the comparison by length: a sort keeps every word, puts them in order, does
 // the same as the plain sort steps on the comparison itself, and descending is
-// the exact reverse of ascending.
+// the exact reverse of ascending. The orderings by locale, which rank all words at
+// once from sort keys, give the very same texts and generator states.
 //
 // The sort needs quadratic time on a list of many equal words (each divides into
 // one range per word); it must keep giving the results of its fixed steps, so the
@@ -80,10 +81,13 @@ TIndexCompare lengthCompare(const std::vector<QByteArray> &words)
 }
 
 using TSort = void (*)(TWordList &, bool, std::mt19937 &, const TAlphabeticalCompare &);
+using TLocaleSort = void (*)(TWordList &, bool, std::mt19937 &, const QLocale &);
+
+const QLocale kGerman(QLocale::German, QLocale::Germany);
 using TMakeCompare = TIndexCompare (*)(const std::vector<QByteArray> &);
 
 void checkSort(const QByteArray &text, const std::vector<QByteArray> &words, TSort sort,
-               TMakeCompare makeCompare, std::uint32_t seed)
+               TLocaleSort localeSort, TMakeCompare makeCompare, std::uint32_t seed)
 {
     TWordList ascending;
     ascending.setText(text);
@@ -108,6 +112,15 @@ void checkSort(const QByteArray &text, const std::vector<QByteArray> &words, TSo
     std::vector<QByteArray> reversed = result;
     std::reverse(reversed.begin(), reversed.end());
     FUZZ_CHECK(descending.text() == textOf(reversed));
+
+    for (const bool direction : {true, false}) {
+        TWordList ranked;
+        ranked.setText(text);
+        std::mt19937 rankedGenerator(seed);
+        localeSort(ranked, direction, rankedGenerator, kGerman);
+        FUZZ_CHECK(ranked.text() == (direction ? ascending.text() : descending.text()));
+        FUZZ_CHECK(rankedGenerator == (direction ? ascendingGenerator : descendingGenerator));
+    }
 }
 
 } // namespace
@@ -125,9 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
 
     checkSort(
-        text, words, &SortAlphabetical,
+        text, words, &SortAlphabetical, &SortAlphabetical,
         [](const std::vector<QByteArray> &w) { return germanAlphabetical()(w); }, seed);
-    checkSort(text, words, &SortByLength, &lengthCompare, seed);
+    checkSort(text, words, &SortByLength, &SortByLength, &lengthCompare, seed);
 
     TWordList shuffled;
     shuffled.setText(text);

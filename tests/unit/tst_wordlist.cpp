@@ -7,6 +7,7 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(std::vector<QByteArray>)
+Q_DECLARE_METATYPE(std::vector<std::uint32_t>)
 
 namespace {
 
@@ -201,6 +202,67 @@ private slots:
         QCOMPARE(list.word(0), QByteArray("Wort0"));
         QCOMPARE(list.word(199999), QByteArray("Wort199999"));
         QCOMPARE(list.word(123456), QByteArray("Wort123456"));
+    }
+
+    void reorder_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<std::vector<std::uint32_t>>("order");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("no words") << QByteArray() << std::vector<std::uint32_t>{} << QByteArray();
+        QTest::newRow("one word, no break")
+            << QByteArray("a") << std::vector<std::uint32_t>{0} << QByteArray("a\r\n");
+        QTest::newRow("kept order, breaks rewritten")
+            << QByteArray("a\nb\rc") << std::vector<std::uint32_t>{0, 1, 2}
+            << QByteArray("a\r\nb\r\nc\r\n");
+        QTest::newRow("one cycle")
+            << QByteArray("a\nb\nc\nd\n") << std::vector<std::uint32_t>{1, 2, 3, 0}
+            << QByteArray("b\r\nc\r\nd\r\na\r\n");
+        QTest::newRow("two cycles and a fixed word")
+            << QByteArray("a\nb\nc\nd\ne\n") << std::vector<std::uint32_t>{1, 0, 2, 4, 3}
+            << QByteArray("b\r\na\r\nc\r\ne\r\nd\r\n");
+        // Empty words between lone CR and LF stay words of their own.
+        QTest::newRow("empty words")
+            << QByteArray("x\r\ry\n\n") << std::vector<std::uint32_t>{3, 2, 1, 0}
+            << QByteArray("\r\ny\r\n\r\nx\r\n");
+    }
+
+    // The words in their new order, and the text as a list set to it would give it.
+    void reorder()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(std::vector<std::uint32_t>, order);
+        QFETCH(QByteArray, expected);
+        TWordList list;
+        list.setText(text);
+        const QList<QByteArray> before = wordsOf(list);
+        list.reorder(order);
+        QCOMPARE(list.text(), expected);
+        QCOMPARE(list.count(), qsizetype(order.size()));
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            QCOMPARE(list.word(std::int32_t(k)), before[qsizetype(order[k])]);
+            QCOMPARE(list.wordView(std::int32_t(k)), before[qsizetype(order[k])]);
+        }
+        TWordList set;
+        set.setText(expected);
+        QCOMPARE(wordsOf(list), wordsOf(set));
+    }
+
+    // A replaced word moves with its place in the order; replacing after a new
+    // order changes the word where it now stands.
+    void reorderWithReplacedWords()
+    {
+        TWordList list;
+        list.setText("a\nb\nc");
+        list.replaceWord(0, "A");
+        list.reorder({2, 0, 1});
+        QCOMPARE(list.text(), QByteArray("c\r\nA\r\nb\r\n"));
+        list.replaceWord(2, "B");
+        QCOMPARE(list.text(), QByteArray("c\r\nA\r\nB\r\n"));
+        QCOMPARE(list.wordView(1), QByteArrayView("A"));
+        // Setting a text starts over with its own line breaks.
+        list.setText("x\ny");
+        QCOMPARE(list.text(), QByteArray("x\ny"));
     }
 };
 

@@ -1,0 +1,224 @@
+// Times loading and the orderings on a large word list, the start-up of the
+// program with that list saved and ordered, and GNU sort on the same file, and
+// prints one table with the targets. Run by bench/run-list-benchmark.sh:
+//   tarvenau_list_benchmark --program build-bench/tarvenau [--runs 5] [--quiet-wait 60]
+//       [word-list]
+// The collation is the system's: run it with LC_ALL=de_DE.UTF-8 for German.
+//
+// Each step runs in a child process of its own (this program again, with --step),
+// so that its peak memory is its own: one cold run first, then --runs runs, each
+// on a fresh copy of the loaded list. Before each step it waits a while for other
+// work on the machine to end, and shows how much there was.
+
+#include "TStartupProbe.h"
+#include "TStepRun.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocale>
+#include <QThread>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <optional>
+
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Other work, in percent of one core, below which the machine counts as quiet.
+constexpr double kQuietLoad = 10;
+
+struct TOptions
+{
+    QString program;
+    QString list = QStringLiteral("/usr/share/dict/ngerman");
+    int runs = 5;
+    int quietWaitS = 60;
+    QString step; // set in a child
+};
+
+std::optional<TOptions> parseOptions(const QStringList &arguments)
+{
+    TOptions options;
+    for (qsizetype k = 1; k < arguments.size(); ++k) {
+        const QString &argument = arguments[k];
+        const bool hasValue = k + 1 < arguments.size();
+        if (argument == QLatin1String("--program") && hasValue)
+            options.program = arguments[++k];
+        else if (argument == QLatin1String("--runs") && hasValue)
+            options.runs = std::max(1, arguments[++k].toInt());
+        else if (argument == QLatin1String("--quiet-wait") && hasValue)
+            options.quietWaitS = std::max(1, arguments[++k].toInt());
+        else if (argument == QLatin1String("--step") && hasValue)
+            options.step = arguments[++k];
+        else if (!argument.startsWith(QLatin1String("--")))
+            options.list = argument;
+        else
+            return std::nullopt;
+    }
+    return options;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The whole machine's busy time over one second, in percent of one core (this
+// benchmark sleeps meanwhile, so it is other work).
+double machineLoadPercent()
+{
+    const auto busyTicks = [] {
+        QFile stat(QStringLiteral("/proc/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return std::int64_t(0);
+        // cpu  user nice system idle iowait irq softirq steal
+        const QList<QByteArray> fields = stat.readLine().simplified().split(' ');
+        std::int64_t busy = 0;
+        for (qsizetype i = 1; i < fields.size() && i <= 8; ++i)
+            if (i != 4 && i != 5)
+                busy += fields[i].toLongLong();
+        return busy;
+    };
+    const std::int64_t before = busyTicks();
+    QThread::msleep(1000);
+    return double(busyTicks() - before) * 100.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// A figure is only worth as much as the machine was free of other work: waits up
+// to maxSeconds for it to end, then measures anyway. The last load seen.
+double waitForQuietMachine(int maxSeconds)
+{
+    double load = machineLoadPercent();
+    for (int second = 1; second < maxSeconds && load >= kQuietLoad; ++second) {
+        if (second % 10 == 1)
+            std::fprintf(stderr,
+                         "waiting for other work on the machine to end (%.0f%% of a core)\n", load);
+        load = machineLoadPercent();
+    }
+    return load;
+}
+
+QString verdict(bool met)
+{
+    return met ? QStringLiteral("met") : QStringLiteral("MISSED");
+}
+
+void printRow(const char *name, const QString &cold, const QString &typical, const QString &memory,
+              const QString &target, const QString &result,
+              std::optional<double> load = std::nullopt)
+{
+    const QString other = load ? QString::number(*load, 'f', 0) + QStringLiteral("%") : QString();
+    std::printf("%-28s %10s %10s %22s   %-11s %-7s %s\n", name, qPrintable(cold),
+                qPrintable(typical), qPrintable(memory), qPrintable(target), qPrintable(result),
+                qPrintable(other));
+}
+
+QString milliseconds(double seconds)
+{
+    return QString::number(seconds * 1000, 'f', 1) + QStringLiteral(" ms");
+}
+
+QString megabytes(double kilobytes)
+{
+    return QString::number(kilobytes / 1024, 'f', 1) + QStringLiteral(" MB");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    // Figures with a decimal point, whatever the locale; the collation stays the system's.
+    std::setlocale(LC_NUMERIC, "C");
+    const std::optional<TOptions> options = parseOptions(QCoreApplication::arguments());
+    if (!options || (options->step.isEmpty() && options->program.isEmpty())) {
+        std::fprintf(
+            stderr, "usage: %s --program <tarvenau> [--runs N] [--quiet-wait S] [word-list file]\n",
+            argv[0]);
+        return 2;
+    }
+    if (!options->step.isEmpty())
+        return runStepInThisProcess(options->step, options->list, options->runs);
+
+    std::printf("Word list %s, collation %s, %d runs each (median; cold = first run in a new "
+                "process)\n",
+                qPrintable(options->list), qPrintable(QLocale::system().collation().name()),
+                options->runs);
+    std::fflush(stdout);
+
+    const QStringList steps{QStringLiteral("load"), QStringLiteral("alphabetical-ascending"),
+                            QStringLiteral("alphabetical-descending"),
+                            QStringLiteral("length-ascending"), QStringLiteral("shuffle")};
+    std::vector<TStepResult> results;
+    std::vector<double> loads;
+    for (const QString &step : steps) {
+        loads.push_back(waitForQuietMachine(options->quietWaitS));
+        const std::optional<TStepResult> result = runStepInChild(
+            QCoreApplication::applicationFilePath(), step, options->list, options->runs);
+        if (!result) {
+            std::fprintf(stderr, "step %s failed\n", qPrintable(step));
+            return 1;
+        }
+        results.push_back(*result);
+    }
+    const double startupLoad = waitForQuietMachine(options->quietWaitS);
+    const std::optional<TStartupResult> startup =
+        measureStartups(options->program, options->list, options->runs);
+    if (!startup) {
+        std::fprintf(stderr, "the program's start-up could not be measured\n");
+        return 1;
+    }
+
+    std::printf("\n");
+    std::printf("%-28s %10s %10s %22s   %-11s %-7s %s\n", "step", "cold", "median",
+                "peak RSS (+ by step)", "target", "", "other load");
+    const double gnuSort = median(results[1].sortSeconds);
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        const TStepResult &result = results[k];
+        const double typical = median(result.seconds);
+        QString target;
+        QString met;
+        if (result.name == QLatin1String("load")) {
+            target = QStringLiteral("<= 50 ms");
+            met = verdict(typical <= 0.050);
+        } else if (result.name == QLatin1String("shuffle")) {
+            target = QStringLiteral("<= 20 ms");
+            met = verdict(typical <= 0.020);
+        }
+        printRow(qPrintable(result.name), milliseconds(result.coldSeconds), milliseconds(typical),
+                 megabytes(result.peakKilobytes) + QStringLiteral(" (+") +
+                     megabytes(result.addedKilobytes) + QStringLiteral(")"),
+                 target, met, loads[k]);
+    }
+    printRow("GNU sort -f (2 threads)", milliseconds(results[1].coldSortSeconds),
+             milliseconds(gnuSort), QString(), QString(), QString(), loads[1]);
+    const double alphabetical = median(results[1].seconds);
+    const double ratio = alphabetical / gnuSort;
+    printRow("alphabetical / GNU sort", QString::number(results[1].coldSeconds / gnuSort, 'f', 2),
+             QString::number(ratio, 'f', 2), QString(), QStringLiteral("<= 0.50"),
+             verdict(ratio <= 0.5), loads[1]);
+    printRow("start-up to shown window", QString(), milliseconds(startup->medianSeconds), QString(),
+             QStringLiteral("<= 1500 ms"), verdict(startup->medianSeconds <= 1.5), startupLoad);
+    printRow("program peak memory (VmHWM)", QString(), megabytes(startup->peakKilobytes), QString(),
+             QStringLiteral("<= 150 MB"), verdict(startup->peakKilobytes <= 150 * 1024),
+             startupLoad);
+    std::printf("\nMedian: of the runs after the cold one, each on a fresh copy of the list in "
+                "the same process.\nGNU sort ran right after each alphabetical run. Other load: "
+                "the machine's busy time just\nbefore the step, in percent of one core.\nThe "
+                "ratio's cold figure is the cold alphabetical run over "
+                "GNU sort's median.\nPeak RSS: the step's process at its highest (VmHWM), with "
+                "the loaded list and Qt;\n(+) what the step added to it. The program's figure is "
+                "the largest VmHWM of its runs,\nread once its window was shown with the list "
+                "ordered.\nStart-up runs: %s\n",
+                qPrintable(startup->runsText));
+    return 0;
+}
