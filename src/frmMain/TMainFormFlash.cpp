@@ -8,6 +8,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <algorithm>
+#include <limits>
+
 // Connects the flash to this window's surface and to the operating system.
 class TMainForm::TFlashAdapter : public TFlashHost
 {
@@ -47,9 +50,17 @@ public:
     void refreshCanvas() override { FForm.ui->surface->refresh(); }
     std::int64_t wakeDisplay() override
     {
-        const std::int64_t sent = FForm.FCounter();
+        // The first round trip wakes the server; the shorter of two more is the
+        // display's delay now. (A single answer varies too much: taken alone, it
+        // ended some flashes early.)
         platform::syncDisplay();
-        return FForm.FCounter() - sent;
+        std::int64_t delay = std::numeric_limits<std::int64_t>::max();
+        for (int trip = 0; trip < 2; ++trip) {
+            const std::int64_t sent = FForm.FCounter();
+            platform::syncDisplay();
+            delay = std::min(delay, FForm.FCounter() - sent);
+        }
+        return delay;
     }
     std::int64_t readCounter() override { return FForm.FCounter(); }
     void processPendingEvents() override { QCoreApplication::processEvents(); }

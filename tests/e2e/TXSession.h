@@ -74,6 +74,7 @@ public:
     QString settingsPath() const;
     bool start(const TXSession &session);
     bool waitForExit(int timeoutMs);
+    bool isRunning() const { return FProcess.state() == QProcess::Running; }
     int exitCode() const { return FProcess.exitCode(); }
     QProcess::ExitStatus exitStatus() const { return FProcess.exitStatus(); }
     QByteArray output() { return FProcess.readAllStandardError(); }

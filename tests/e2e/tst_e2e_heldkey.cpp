@@ -1,0 +1,92 @@
+#include "TXSession.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QtTest>
+
+// "Nächstes Wort" held down with the keyboard (Alt+N and the server's key repeat):
+// the program steps through the list, with flashes inside flashes when the display
+// time is longer than the repeat, and once the key is let go no word stays on
+// the screen and the program goes on running normally.
+class TestHeldKey : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Dark pixels on the surface: the word's glyphs (black on a light background).
+    static int darkPixels(const TFramebuffer &screen, const QRect &area)
+    {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); y += 2)
+            for (int x = area.left(); x <= area.right(); x += 2)
+                count += (screen.pixel(x, y) & 0xFFFFFF) < 0x404040 ? 1 : 0;
+        return count;
+    }
+
+private slots:
+    void holdNextWord_data()
+    {
+        QTest::addColumn<int>("displayTimeMS");
+        QTest::addColumn<int>("holdMS");
+        QTest::newRow("35 ms: one flash after the other") << 35 << 4000;
+        QTest::newRow("250 ms: flashes inside flashes") << 250 << 7000;
+    }
+    void holdNextWord()
+    {
+        QFETCH(int, displayTimeMS);
+        QFETCH(int, holdMS);
+        TXSession session;
+        QVERIFY2(session.start(1280, 1024), "Xvfb did not start");
+        TApplicationUnderTest application(QStringLiteral(TARVENAU_EXECUTABLE));
+        const QString listPath = application.folder() + QStringLiteral("/liste.txt");
+        QFile list(listPath);
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 10'000; ++i)
+            list.write("HHHHHH\r\n");
+        list.close();
+        QFile settings(application.settingsPath());
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[LastSettings]\r\nDisplayTimeMS=" + QByteArray::number(displayTimeMS) +
+                       "\r\nExerciseMaxCount=20000\r\nWordList=" + listPath.toUtf8() + "\r\n");
+        settings.close();
+        QVERIFY(application.start(session));
+
+        const QString window = session.waitForWindow(QStringLiteral("Tarvenau | Velmora"));
+        QVERIFY2(!window.isEmpty(), application.output().constData());
+        QRect geometry;
+        QTRY_VERIFY_WITH_TIMEOUT((geometry = session.windowGeometry(window)).width() == 752, 10000);
+        session.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        QTest::qWait(500);
+        const QRect surface(geometry.x() + 5, geometry.y() + 25, 740, 410);
+        const TFramebuffer &screen = session.framebuffer();
+
+        session.xdotool({QStringLiteral("keydown"), QStringLiteral("alt+n")});
+        QElapsedTimer timer;
+        timer.start();
+        int changes = 0;
+        bool shown = false;
+        while (timer.elapsed() < holdMS) {
+            const bool dark = darkPixels(screen, surface) > 200;
+            changes += dark != shown ? 1 : 0;
+            shown = dark;
+        }
+        session.xdotool({QStringLiteral("keyup"), QStringLiteral("alt+n")});
+        // Words came and went while the key was down (this poll may miss some).
+        QVERIFY2(changes >= 4, qPrintable(QString::number(changes)));
+
+        // The last flash ends within its display time; the surface then stays blank.
+        QTRY_COMPARE_WITH_TIMEOUT(darkPixels(screen, surface), 0, 5000);
+        QTest::qWait(1000);
+        QCOMPARE(darkPixels(screen, surface), 0);
+
+        QVERIFY2(!application.waitForExit(100) && application.isRunning(),
+                 "the program ended while the key was held");
+        session.xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+        QVERIFY(application.waitForExit(15000));
+        QCOMPARE(application.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(application.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHeldKey)
+#include "tst_e2e_heldkey.moc"
