@@ -23,9 +23,9 @@ public:
     // Puts everything drawn so far on the screen before it returns.
     virtual void refreshCanvas() = 0;
     // Called once, shortly before the display time ends: wakes the display server
-    // up now, so the clearing frame does not wait for it, with a request it answers
-    // at once. Returns the counter counts that answer took (0 when unknown): the
-    // display's delay, see kMaxDisplayDelayMS.
+    // up now, so the clearing frame does not wait for it, with requests it answers
+    // at once. Returns in counter counts how long an answer took (0 when unknown):
+    // the display's delay, see kMaxDisplayDelayMS.
     virtual std::int64_t wakeDisplay() = 0;
 
     virtual std::int64_t readCounter() = 0;
@@ -52,8 +52,8 @@ inline constexpr std::int32_t kWakeDisplayLeadMS = 2;
 
 // The word reaches the screen before the program hears that it is there, and the
 // clearing frame reaches it after the program sent it: together about one round
-// trip to the display server. The wait therefore ends earlier by the round trip
-// measured when the server is woken, but by this much at most, so that one slow
+// trip to the display server. The wait therefore ends earlier by the delay
+// measured when the server is woken, but by this much at most, so that a slow
 // answer on a busy machine cannot cut a flash short.
 inline constexpr std::int32_t kMaxDisplayDelayMS = 1;
 
