@@ -78,6 +78,15 @@ int TFramebuffer::countOf(const QRect &rect, std::uint32_t rgb) const
     return count;
 }
 
+int TFramebuffer::darkPixels(const QRect &rect) const
+{
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); y += 2)
+        for (int x = rect.left(); x <= rect.right(); x += 2)
+            count += (pixel(x, y) & 0xFFFFFF) < 0x404040 ? 1 : 0;
+    return count;
+}
+
 TXSession::~TXSession()
 {
     if (FServer.state() != QProcess::NotRunning) {

@@ -22,6 +22,10 @@ public:
     int countOtherThan(const QRect &rect, std::uint32_t rgb) const;
     // How many pixels of the rectangle have exactly that colour.
     int countOf(const QRect &rect, std::uint32_t rgb) const;
+    // How many dark pixels (a word's black glyphs on a light background) there are
+    // among every second pixel of every second row of the rectangle; quick enough
+    // to watch a word come and go.
+    int darkPixels(const QRect &rect) const;
 
 private:
     QFile FFile;

@@ -12,17 +12,6 @@ class TestHeldKey : public QObject
 {
     Q_OBJECT
 
-private:
-    // Dark pixels on the surface: the word's glyphs (black on a light background).
-    static int darkPixels(const TFramebuffer &screen, const QRect &area)
-    {
-        int count = 0;
-        for (int y = area.top(); y <= area.bottom(); y += 2)
-            for (int x = area.left(); x <= area.right(); x += 2)
-                count += (screen.pixel(x, y) & 0xFFFFFF) < 0x404040 ? 1 : 0;
-        return count;
-    }
-
 private slots:
     void holdNextWord_data()
     {
@@ -66,7 +55,7 @@ private slots:
         int changes = 0;
         bool shown = false;
         while (timer.elapsed() < holdMS) {
-            const bool dark = darkPixels(screen, surface) > 200;
+            const bool dark = screen.darkPixels(surface) > 200;
             changes += dark != shown ? 1 : 0;
             shown = dark;
         }
@@ -75,9 +64,9 @@ private slots:
         QVERIFY2(changes >= 4, qPrintable(QString::number(changes)));
 
         // The last flash ends within its display time; the surface then stays blank.
-        QTRY_COMPARE_WITH_TIMEOUT(darkPixels(screen, surface), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.darkPixels(surface), 0, 5000);
         QTest::qWait(1000);
-        QCOMPARE(darkPixels(screen, surface), 0);
+        QCOMPARE(screen.darkPixels(surface), 0);
 
         QVERIFY2(!application.waitForExit(100) && application.isRunning(),
                  "the program ended while the key was held");

@@ -9,17 +9,6 @@ class TestWordList : public QObject
 {
     Q_OBJECT
 
-private:
-    // Dark pixels on the surface: the word's glyphs (black on a light background).
-    static int darkPixels(const TFramebuffer &screen, const QRect &area)
-    {
-        int count = 0;
-        for (int y = area.top(); y <= area.bottom(); y += 2)
-            for (int x = area.left(); x <= area.right(); x += 2)
-                count += (screen.pixel(x, y) & 0xFFFFFF) < 0x404040 ? 1 : 0;
-        return count;
-    }
-
 private slots:
     void openListAndShowFirstWord()
     {
@@ -58,7 +47,7 @@ private slots:
         // The surface above the buttons; the word is drawn around its centre.
         const QRect surface(geometry.x() + 5, geometry.y() + 25, 740, 410);
         const TFramebuffer &screen = session.framebuffer();
-        QCOMPARE(darkPixels(screen, surface), 0);
+        QCOMPARE(screen.darkPixels(surface), 0);
 
         session.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
         // Activating the window blanks the surface; let that happen before the flash.
@@ -72,7 +61,7 @@ private slots:
         qint64 shownAt = -1;
         qint64 goneAt = -1;
         while (timer.elapsed() < 10000 && goneAt < 0) {
-            const int dark = darkPixels(screen, surface);
+            const int dark = screen.darkPixels(surface);
             mostDark = std::max(mostDark, dark);
             if (dark > 200 && shownAt < 0)
                 shownAt = timer.elapsed();
