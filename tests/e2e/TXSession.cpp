@@ -209,6 +209,12 @@ QString TApplicationUnderTest::settingsPath() const
     return FExecutable + QStringLiteral(".ini");
 }
 
+bool TApplicationUnderTest::writeSettings(const QByteArray &content) const
+{
+    QFile file(settingsPath());
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
 bool TApplicationUnderTest::start(const TXSession &session)
 {
     FProcess.setProcessEnvironment(session.environment());

@@ -76,6 +76,8 @@ public:
     QString folder() const { return FFolder.path(); }
     QString executablePath() const { return FExecutable; }
     QString settingsPath() const;
+    // Writes the settings file the program reads at its start.
+    bool writeSettings(const QByteArray &content) const;
     bool start(const TXSession &session);
     bool waitForExit(int timeoutMs);
     bool isRunning() const { return FProcess.state() == QProcess::Running; }

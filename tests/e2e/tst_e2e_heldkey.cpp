@@ -33,11 +33,9 @@ private slots:
         for (int i = 0; i < 10'000; ++i)
             list.write("HHHHHH\r\n");
         list.close();
-        QFile settings(application.settingsPath());
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write("[LastSettings]\r\nDisplayTimeMS=" + QByteArray::number(displayTimeMS) +
-                       "\r\nExerciseMaxCount=20000\r\nWordList=" + listPath.toUtf8() + "\r\n");
-        settings.close();
+        QVERIFY(application.writeSettings(
+            "[LastSettings]\r\nDisplayTimeMS=" + QByteArray::number(displayTimeMS) +
+            "\r\nExerciseMaxCount=20000\r\nWordList=" + listPath.toUtf8() + "\r\n"));
         QVERIFY(application.start(session));
 
         const QString window = session.waitForWindow(QStringLiteral("Tarvenau | Velmora"));

@@ -71,10 +71,7 @@ private slots:
         TXSession session;
         QVERIFY2(session.start(1280, 1024), "Xvfb did not start");
         TApplicationUnderTest application(QStringLiteral(TARVENAU_EXECUTABLE));
-        QFile file(application.settingsPath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[LastSettings]\r\nBckGColor=255\r\n");
-        file.close();
+        QVERIFY(application.writeSettings("[LastSettings]\r\nBckGColor=255\r\n"));
         QRect geometry;
         const QString window = startAndWait(session, application, geometry);
         QVERIFY(!window.isEmpty());

@@ -21,10 +21,7 @@ private slots:
         QVERIFY(list.open(QIODevice::WriteOnly));
         list.write("HHHHHH\r\nMaus\r\n");
         list.close();
-        QFile settings(application.settingsPath());
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write("[LastSettings]\r\nDisplayTimeMS=3000\r\n");
-        settings.close();
+        QVERIFY(application.writeSettings("[LastSettings]\r\nDisplayTimeMS=3000\r\n"));
         QVERIFY(application.start(session));
 
         const QString window = session.waitForWindow(QStringLiteral("Tarvenau | Velmora"));
