@@ -6,6 +6,7 @@
 #include "core/WordListLocation.h"
 #include "frmMain/TAnchorLayout.h"
 #include "frmMain/TPrompter.h"
+#include "platform/FramePresenter.h"
 #include "platform/Platform.h"
 #include "ui_TMainForm.h"
 
@@ -79,6 +80,7 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget *parent)
     FAnchors->add(ui->btnNext, TAnchorLayout::Right | TAnchorLayout::Bottom);
     FAnchors->add(ui->stbMain, TAnchorLayout::Left | TAnchorLayout::Right | TAnchorLayout::Bottom);
 
+    createFrameLockMenu();
     connectHandlers();
     ui->btnDisplay->setFocus();
     FormCreate();
@@ -199,8 +201,10 @@ void TMainForm::showEvent(QShowEvent *event)
         placeOnDesktop();
     }
     QMainWindow::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormShow();
+        updateFrameLockAvailability();
+    }
 }
 
 void TMainForm::placeOnDesktop()
@@ -232,8 +236,10 @@ bool TMainForm::event(QEvent *event)
     // A dialog that opens during a flash (the message at the end of the list, or a
     // menu command's dialog) holds that flash up until it closes: the word must
     // not stay on the screen behind it all that time.
-    if (event->type() == QEvent::WindowBlocked && FFlashDepth > 0)
+    if (event->type() == QEvent::WindowBlocked && FFlashDepth > 0) {
         ClearCanvas();
+        platform::cancelPresentedFlashes();
+    }
     return QMainWindow::event(event);
 }
 

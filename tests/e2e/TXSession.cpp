@@ -217,7 +217,12 @@ bool TApplicationUnderTest::writeSettings(const QByteArray &content) const
 
 bool TApplicationUnderTest::start(const TXSession &session)
 {
-    FProcess.setProcessEnvironment(session.environment());
+    return start(session.environment());
+}
+
+bool TApplicationUnderTest::start(const QProcessEnvironment &environment)
+{
+    FProcess.setProcessEnvironment(environment);
     FProcess.setWorkingDirectory(QStringLiteral("/"));
     FProcess.start(FExecutable, {});
     return FProcess.waitForStarted(10000);

@@ -79,6 +79,7 @@ public:
     // Writes the settings file the program reads at its start.
     bool writeSettings(const QByteArray &content) const;
     bool start(const TXSession &session);
+    bool start(const QProcessEnvironment &environment);
     bool waitForExit(int timeoutMs);
     bool isRunning() const { return FProcess.state() == QProcess::Running; }
     int exitCode() const { return FProcess.exitCode(); }
