@@ -40,8 +40,8 @@ void sortRange(std::int32_t count, Compare compare, Exchange exchange, std::mt19
         pending.pop_back();
         std::int32_t divider = left;
         while (right - left >= 2) {
-            divider = left + static_cast<std::int32_t>(RandomBelow(
-                                 generator, static_cast<std::uint32_t>(right - left)));
+            divider = left + static_cast<std::int32_t>(
+                                 RandomBelow(generator, static_cast<std::uint32_t>(right - left)));
             if (right + 1 >= count || compare(divider, right + 1) != 0)
                 break;
             // What the steps below do with a largest dividing word (they also

@@ -59,10 +59,9 @@ inline bool runsHere()
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     // 65534 is nobody and nogroup; the test program must be readable by them.
-    child.start(setpriv,
-                {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                 QStringLiteral("--clear-groups"), QStringLiteral("--"),
-                 QCoreApplication::applicationFilePath(), row});
+    child.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                          QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                          QCoreApplication::applicationFilePath(), row});
     const bool finished = child.waitForFinished(60000);
     const QByteArray output = child.readAll();
     const QByteArray passLine = "::" + QByteArray(QTest::currentTestFunction()) + '(' +

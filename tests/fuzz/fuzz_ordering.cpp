@@ -8,8 +8,8 @@
 // recursion per word on a list of many equal words (the sort itself takes a
 // shortcut there), so the word count is capped.
 
-#include "FuzzCheck.h"
 #include "../common/PlainSortSteps.h"
+#include "FuzzCheck.h"
 
 #include "core/WordList.h"
 #include "core/WordOrdering.h"

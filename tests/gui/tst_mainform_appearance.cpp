@@ -139,17 +139,20 @@ private slots:
             // Inside the panel's bevel, left of its text.
             QCOMPARE(image.pixelColor(area.left() + 3, area.center().y()),
                      system.color(QPalette::Window));
-            QCOMPARE(bar->findChildren<QLabel *>().at(panel)->palette().color(
-                         QPalette::WindowText),
+            QCOMPARE(bar->findChildren<QLabel *>().at(panel)->palette().color(QPalette::WindowText),
                      windowText);
         }
-        // The total panel's text is drawn in the system's text colour.
+        // The total panel's text shows, in the system's text colour: pixels nearer
+        // to it than to the panel's background (the glyphs' edges are smoothed).
         const QRect total(bar->mapTo(fixture.form.get(), bar->panelGeometry(2).topLeft()),
                           bar->panelGeometry(2).size());
+        const int contrast =
+            std::abs(system.color(QPalette::Window).lightness() - windowText.lightness());
         int textPixels = 0;
-        for (int y = total.top(); y <= total.bottom(); ++y)
-            for (int x = total.left(); x <= total.right(); ++x)
-                textPixels += image.pixelColor(x, y) == windowText;
+        for (int y = total.top() + 2; y < total.bottom() - 1; ++y)
+            for (int x = total.left() + 2; x < total.right() - 1; ++x)
+                textPixels += std::abs(image.pixelColor(x, y).lightness() -
+                                       windowText.lightness()) < contrast / 2;
         QVERIFY2(textPixels > 20, qPrintable(QString::number(textPixels)));
     }
 

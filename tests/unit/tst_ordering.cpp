@@ -97,7 +97,9 @@ void referenceSort(std::vector<QByteArray> &words, const WordCompare &compare,
         [&](std::int32_t i, std::int32_t j) {
             return compare(words[std::size_t(i)], words[std::size_t(j)]);
         },
-        [&](std::int32_t i, std::int32_t j) { std::swap(words[std::size_t(i)], words[std::size_t(j)]); },
+        [&](std::int32_t i, std::int32_t j) {
+            std::swap(words[std::size_t(i)], words[std::size_t(j)]);
+        },
         generator);
 }
 
@@ -471,9 +473,9 @@ private slots:
                                                   : QList<int>{3, 4, 7, 30, 300};
                     for (const int count : counts) {
                         for (const std::uint32_t seed : {0u, 7u, 12345u}) {
-                            QTest::addRow("%s, %s, %s, %d words, seed %u",
-                                          kind.toUtf8().data(), ordering.toUtf8().data(),
-                                          german ? "German" : "bytes", count, seed)
+                            QTest::addRow("%s, %s, %s, %d words, seed %u", kind.toUtf8().data(),
+                                          ordering.toUtf8().data(), german ? "German" : "bytes",
+                                          count, seed)
                                 << kind << ordering << german << count << seed;
                         }
                     }
