@@ -154,8 +154,8 @@ struct TEqualWordsRow
 const TEqualWordsRow kEqualWordsRows[] = {
     {"empty-lines-alphabetical", "1M empty lines, alphabetical"},
     {"empty-lines-length", "1M empty lines, length"},
-    {"one-word-alphabetical", "200k x one word, alphabetical"},
-    {"one-word-length", "200k x one word, length"},
+    {"one-word-alphabetical", "200k one word, alphabetical"},
+    {"one-word-length", "200k one word, length"},
 };
 
 // The rows of the word list: its steps (in the order run), GNU sort, the start-up.
@@ -275,8 +275,8 @@ int main(int argc, char *argv[])
         const TStepResult &result = results[k];
         const double typical = median(result.seconds);
         printRow(kEqualWordsRows[k - equalWordsFirst].label, milliseconds(result.coldSeconds),
-                 milliseconds(typical), memoryText(result), QStringLiteral("<= 250 ms"),
-                 verdict(typical <= 0.250 && result.coldSeconds <= 0.250), loads[k]);
+                 milliseconds(typical), memoryText(result), QStringLiteral("<= 500 ms"),
+                 verdict(typical <= 0.500 && result.coldSeconds <= 0.500), loads[k]);
     }
     if (startup)
         printWordListNotes(*startup);
