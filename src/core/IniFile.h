@@ -27,9 +27,10 @@
 //
 // save() writes the whole file at once through a temporary file that replaces the
 // old one (directly into the file where its folder allows no new files but the
-// file itself may be written), in the encoding it was read in (with its mark, if it had one; a new
-// file is UTF-8 without mark). Lines end with CR LF, the last one too; sections are
-// separated by one empty line, and lines before the first section stay first.
+// file itself may be written), in the encoding it was read in (with its mark, if
+// it had one; a new file is UTF-8 without mark). Lines end with CR LF, the last
+// one too; sections are separated by one empty line, and lines before the first
+// section stay first.
 class TIniFile
 {
 public:

@@ -2,7 +2,6 @@
 #include "core/StatusTexts.h"
 
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QTimer>
 #include <QtTest>
 
@@ -27,7 +26,8 @@ private:
         fixture.form->setDisplayTimeMS(30);
         command();
         fixture.form->setDisplayTimeMS(1);
-        // A command that flashed nothing leaves the timer to fire here.
+        // After a command that flashed nothing the timer is still pending: it must
+        // not fire once `seen` is gone.
         QCoreApplication::processEvents();
         return seen;
     }
@@ -68,21 +68,33 @@ private slots:
     {
         QTest::addColumn<QString>("focus");
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("index");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        const QList<std::pair<const char *, const char *>> focuses{
-            {"btnPrev", "Wort2"}, {"btnDisplay", "Wort3"}, {"btnNext", "Wort4"}, {"surface", ""}};
-        for (const auto &[focus, shown] : focuses) {
-            QTest::addRow("%s, Return", focus)
-                << focus << shown << int(Qt::Key_Return) << int(Qt::NoModifier);
-            QTest::addRow("%s, keypad Enter", focus)
-                << focus << shown << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        // From the third word (index 2) of five.
+        struct TFocus
+        {
+            const char *widget;
+            const char *shown;
+            int index;
+        };
+        const TFocus focuses[] = {{"btnPrev", "Wort2", 1},
+                                  {"btnDisplay", "Wort3", 2},
+                                  {"btnNext", "Wort4", 3},
+                                  {"surface", "", 2}};
+        for (const TFocus &focus : focuses) {
+            QTest::addRow("%s, Return", focus.widget) << focus.widget << focus.shown << focus.index
+                                                      << int(Qt::Key_Return) << int(Qt::NoModifier);
+            QTest::addRow("%s, keypad Enter", focus.widget)
+                << focus.widget << focus.shown << focus.index << int(Qt::Key_Enter)
+                << int(Qt::KeypadModifier);
         }
     }
     void returnPressesTheFocusedButton()
     {
         QFETCH(QString, focus);
         QFETCH(QString, shown);
+        QFETCH(int, index);
         QFETCH(int, key);
         QFETCH(int, modifiers);
         TMainFormFixture fixture;
@@ -105,7 +117,7 @@ private slots:
                             Qt::KeyboardModifiers(modifiers));
         });
         QCOMPARE(seen, shown);
-        QCOMPARE(fixture.form->currentIndex(), shown.isEmpty() ? 2 : shown.back().digitValue() - 1);
+        QCOMPARE(fixture.form->currentIndex(), index);
         QCOMPARE(fixture.prompter.shown.size(), 0);
     }
 
