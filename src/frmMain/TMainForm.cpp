@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QScreen>
@@ -82,6 +83,7 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget *parent)
 
     createFrameLockMenu();
     connectHandlers();
+    pressButtonsWithReturn();
     ui->btnDisplay->setFocus();
     FormCreate();
 }
@@ -116,6 +118,30 @@ void TMainForm::bindClick(QObject *sender, void (TMainForm::*handler)())
         connect(button, &QAbstractButton::clicked, this, [this, handler] { runGuarded(handler); });
     else if (auto *action = qobject_cast<QAction *>(sender))
         connect(action, &QAction::triggered, this, [this, handler] { runGuarded(handler); });
+}
+
+void TMainForm::pressButtonsWithReturn()
+{
+    // Qt presses a button with Return only in a dialog, and then also the default
+    // button when another control has the focus. Here only the focused one of the
+    // three buttons is pressed; nothing is pressed when none of them has the focus.
+    for (QPushButton *button : {ui->btnPrev, ui->btnDisplay, ui->btnNext})
+        button->installEventFilter(this);
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool returnKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (returnKey && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (auto *button = qobject_cast<QPushButton *>(watched)) {
+                button->click();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::runGuarded(void (TMainForm::*handler)())

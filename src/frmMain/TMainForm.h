@@ -111,6 +111,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -176,6 +177,8 @@ private:
     void placeHelpMenuRight();
     void connectHandlers();
     void bindClick(QObject *sender, void (TMainForm::*handler)());
+    // Return and Enter press the focused navigation button, as Space does.
+    void pressButtonsWithReturn();
     // Runs a handler; an error it does not handle ends it and is reported centrally.
     void runGuarded(void (TMainForm::*handler)());
     // Reports an error that ended a command. True: go on; false: the user ends the program.
