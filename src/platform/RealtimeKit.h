@@ -15,8 +15,4 @@ namespace platform::realtimekit {
 // this run and the answer is false at once.
 bool raiseThread(std::int64_t threadId, int nice);
 
-// Forgets what was found out about the service, so the next request looks again
-// (tests only: a run normally finds out once).
-void forgetService();
-
 } // namespace platform::realtimekit

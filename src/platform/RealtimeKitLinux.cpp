@@ -70,14 +70,6 @@ public:
         return errno == 0 && now <= asked;
     }
 
-    void forget()
-    {
-        QMutexLocker lock(&FMutex);
-        QDBusConnection::disconnectFromBus(kConnectionName);
-        FMissing = false;
-        FMinNice.reset();
-    }
-
 private:
     static QDBusConnection bus()
     {
@@ -125,11 +117,6 @@ TService &service()
 bool raiseThread(std::int64_t threadId, int nice)
 {
     return service().raise(threadId, nice);
-}
-
-void forgetService()
-{
-    service().forget();
 }
 
 } // namespace platform::realtimekit

@@ -1,12 +1,12 @@
 #include "TPrivateBus.h"
 #include "core/WordFlash.h"
 #include "platform/Platform.h"
-#include "platform/RealtimeKit.h"
 
 #include <QtTest>
 
 #include <cerrno>
 #include <climits>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -25,28 +25,6 @@ int ownNice()
     errno = 0;
     return ::getpriority(PRIO_PROCESS, static_cast<id_t>(threadId()));
 }
-
-// The whole process as user nobody, who may not raise a priority alone; the saved
-// user id stays root, so the test can take its rights back afterwards.
-class TOrdinaryUser
-{
-public:
-    TOrdinaryUser()
-    {
-        const passwd *nobody = ::getpwnam("nobody");
-        const uid_t uid = nobody ? nobody->pw_uid : 65534;
-        FDropped = ::setresuid(uid, uid, 0) == 0;
-    }
-    ~TOrdinaryUser()
-    {
-        if (FDropped && ::setresuid(0, 0, 0) != 0)
-            qFatal("cannot take the root rights back");
-    }
-    bool dropped() const { return FDropped; }
-
-private:
-    bool FDropped = false;
-};
 
 // The flash with the operating system's priorities and a counter of its own; it
 // notes the showing thread's nice value while the word is up.
@@ -102,12 +80,36 @@ private:
 // What the flashes of one thread saw.
 struct TFlashRun
 {
-    pid_t thread = 0;
+    qint64 thread = 0;
     bool allDrawn = true;
     bool classRaised = false;
     bool threadRaised = false;
     int niceWhileShown = INT_MAX;
     int niceAfter = INT_MAX;
+    qint64 elapsedMs = 0;
+
+    QByteArray toLine() const
+    {
+        return QByteArray::number(thread) + ' ' + QByteArray::number(allDrawn) + ' ' +
+               QByteArray::number(classRaised) + ' ' + QByteArray::number(threadRaised) + ' ' +
+               QByteArray::number(niceWhileShown) + ' ' + QByteArray::number(niceAfter) + ' ' +
+               QByteArray::number(elapsedMs) + '\n';
+    }
+    static TFlashRun fromLine(const QByteArray &line)
+    {
+        const QList<QByteArray> fields = line.trimmed().split(' ');
+        TFlashRun run;
+        if (fields.size() != 7)
+            return run;
+        run.thread = fields.at(0).toLongLong();
+        run.allDrawn = fields.at(1) == "1";
+        run.classRaised = fields.at(2) == "1";
+        run.threadRaised = fields.at(3) == "1";
+        run.niceWhileShown = fields.at(4).toInt();
+        run.niceAfter = fields.at(5).toInt();
+        run.elapsedMs = fields.at(6).toLongLong();
+        return run;
+    }
 };
 
 // Runs the flashes one after the other on a thread of their own, so that its id
@@ -115,6 +117,8 @@ struct TFlashRun
 TFlashRun runFlashes(int count)
 {
     TFlashRun run;
+    QElapsedTimer timer;
+    timer.start();
     std::thread([&run, count] {
         run.thread = threadId();
         for (int i = 0; i < count; ++i) {
@@ -127,15 +131,73 @@ TFlashRun runFlashes(int count)
         }
         run.niceAfter = ownNice();
     }).join();
+    run.elapsedMs = timer.elapsed();
     return run;
 }
+
+const char *const kChildArgument = "--ordinary-user";
+
+// The same executable as an ordinary user: every line "N" on standard input runs
+// N flashes, and a line with what they saw comes back. One process is one run of
+// the program: what it finds out about the service it keeps until it ends.
+int ordinaryUserMain(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QFile input;
+    QFile output;
+    if (!input.open(stdin, QIODevice::ReadOnly) || !output.open(stdout, QIODevice::WriteOnly))
+        return 1;
+    for (QByteArray line = input.readLine(); !line.isEmpty(); line = input.readLine()) {
+        output.write(runFlashes(line.trimmed().toInt()).toLine());
+        output.flush();
+    }
+    return 0;
+}
+
+// A run of the flashes as user nobody, on a bus of the test's.
+class TOrdinaryUserRun
+{
+public:
+    explicit TOrdinaryUserRun(const QString &busAddress)
+    {
+        const passwd *nobody = ::getpwnam("nobody");
+        const uid_t uid = nobody ? nobody->pw_uid : 65534;
+        const gid_t gid = nobody ? nobody->pw_gid : 65534;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), busAddress);
+        FProcess.setProcessEnvironment(environment);
+        FProcess.setChildProcessModifier([uid, gid] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                ::_exit(127);
+        });
+        FProcess.start(QCoreApplication::applicationFilePath(),
+                       {QString::fromLatin1(kChildArgument)});
+    }
+    ~TOrdinaryUserRun()
+    {
+        FProcess.closeWriteChannel();
+        if (!FProcess.waitForFinished(5000))
+            endProcess(FProcess);
+    }
+
+    TFlashRun flash(int count)
+    {
+        FProcess.write(QByteArray::number(count) + '\n');
+        while (!FProcess.canReadLine() && FProcess.waitForReadyRead(10000)) {
+        }
+        return TFlashRun::fromLine(FProcess.readLine());
+    }
+
+private:
+    QProcess FProcess;
+};
 
 } // namespace
 
 // When the user may not raise a priority alone, the flash asks the RealtimeKit
 // service for its thread, once per flash, and goes on at normal priority when the
 // service refuses or is not there. Here a stand-in service on a private bus plays
-// the system's; the test process runs as user nobody while it flashes.
+// the system's, and the flashes run in a child process as user nobody.
 class TestRealtimeKit : public QObject
 {
     Q_OBJECT
@@ -178,20 +240,6 @@ private:
             "org.freedesktop.DBus.Properties.Get org.freedesktop.RealtimeKit1 MinNiceLevel");
     }
 
-    static void useBus(const QString &address)
-    {
-        qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8());
-        platform::realtimekit::forgetService();
-    }
-
-    static TFlashRun flashAsNobody(int count)
-    {
-        TOrdinaryUser nobody;
-        if (!nobody.dropped())
-            qFatal("cannot run as user nobody");
-        return runFlashes(count);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -202,11 +250,7 @@ private slots:
         QVERIFY2(FBus.start(error), qPrintable(error));
     }
 
-    void cleanup()
-    {
-        endProcess(FStandIn);
-        platform::realtimekit::forgetService();
-    }
+    void cleanup() { endProcess(FStandIn); }
 
     void ordinaryUser_data()
     {
@@ -238,12 +282,8 @@ private slots:
         QFETCH(bool, granted);
         if (standIn != QStringList{QStringLiteral("none")})
             QVERIFY(startStandIn(standIn));
-        useBus(busThere ? FBus.address() : TPrivateBus::missingAddress());
-
-        QElapsedTimer timer;
-        timer.start();
-        const TFlashRun run = flashAsNobody(3);
-        const qint64 elapsedMs = timer.elapsed();
+        TOrdinaryUserRun nobody(busThere ? FBus.address() : TPrivateBus::missingAddress());
+        const TFlashRun run = nobody.flash(3);
 
         QVERIFY(run.allDrawn);
         QVERIFY(!run.classRaised);
@@ -252,7 +292,7 @@ private slots:
         QCOMPARE(run.niceAfter, 0);
         if (standIn == QStringList{QStringLiteral("none")}) {
             // Nobody answers: found out at once, not after a time-out.
-            QVERIFY2(elapsedMs < 200, qPrintable(QString::number(elapsedMs)));
+            QVERIFY2(run.elapsedMs < 200, qPrintable(QString::number(run.elapsedMs)));
             return;
         }
         // The lowest level is asked once a run, then the showing thread once a
@@ -267,14 +307,14 @@ private slots:
     // same run is not asked.
     void missingServiceIsNotAskedAgain()
     {
-        useBus(FBus.address());
-        QCOMPARE(flashAsNobody(1).niceWhileShown, 0);
+        TOrdinaryUserRun nobody(FBus.address());
+        QCOMPARE(nobody.flash(1).niceWhileShown, 0);
         QVERIFY(startStandIn({}));
-        QCOMPARE(flashAsNobody(2).niceWhileShown, 0);
+        QCOMPARE(nobody.flash(2).niceWhileShown, 0);
         QCOMPARE(standInCalls(), QStringList());
-        // Only what was found out stops it: looked at again, the service is asked.
-        platform::realtimekit::forgetService();
-        QCOMPARE(flashAsNobody(1).niceWhileShown, -15);
+        // A new run looks again and asks.
+        TOrdinaryUserRun next(FBus.address());
+        QCOMPARE(next.flash(1).niceWhileShown, -15);
         QCOMPARE(standInCalls().size(), 2);
     }
 
@@ -282,7 +322,7 @@ private slots:
     void rootRaisesAlone()
     {
         QVERIFY(startStandIn({}));
-        useBus(FBus.address());
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", FBus.address().toUtf8());
         const TFlashRun run = runFlashes(2);
         QVERIFY(run.classRaised);
         QVERIFY(run.threadRaised);
@@ -292,5 +332,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRealtimeKit)
+int main(int argc, char *argv[])
+{
+    if (argc == 2 && qstrcmp(argv[1], kChildArgument) == 0)
+        return ordinaryUserMain(argc, argv);
+    QCoreApplication application(argc, argv);
+    TestRealtimeKit test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_realtimekit.moc"
