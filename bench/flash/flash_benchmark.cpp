@@ -58,10 +58,16 @@ constexpr int kTimeoutMs = 3000;
 // Other processes' load, in percent of one core, below which the machine counts as quiet.
 constexpr double kQuietLoad = 10;
 
-void fail(const QString &message)
+// Ends the benchmark through main(), so that everything it started (the X
+// server, the program, RealtimeKit) is ended on the way out.
+struct TFailure
 {
-    std::fprintf(stderr, "flash benchmark: %s\n", qPrintable(message));
-    std::exit(1);
+    QString message;
+};
+
+[[noreturn]] void fail(const QString &message)
+{
+    throw TFailure{message};
 }
 
 void progress(const QString &message)
@@ -381,10 +387,8 @@ void writeCsv(const QString &path, const std::vector<TFlashSeries> &all)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int runBenchmark(int argc, char *argv[])
 {
-    if (argc == 2 && qstrcmp(argv[1], TCpuLoad::argument()) == 0)
-        TCpuLoad::spin();
     // The X server's screen file lives in the temporary folder. On a disk file
     // system its writes to the mapped file stall on page write-back, for tens of
     // milliseconds at times, and the probe would blame the program; a screen is
@@ -393,6 +397,11 @@ int main(int argc, char *argv[])
         qputenv("TMPDIR", "/dev/shm");
     QCoreApplication application(argc, argv);
     const TOptions options = parseOptions(QCoreApplication::arguments());
+    if (::geteuid() != 0 && (options.runs.contains(QLatin1String("user+rtkit")) ||
+                             options.runs.contains(QLatin1String("user"))))
+        fail(QStringLiteral("the rows for an ordinary user need root, to run the program as "
+                            "%1 and to start RealtimeKit")
+                 .arg(options.user));
 
     std::signal(SIGINT, [](int) { stopRequested = 1; });
     std::signal(SIGTERM, [](int) { stopRequested = 1; });
@@ -462,4 +471,16 @@ int main(int argc, char *argv[])
     if (!options.csv.isEmpty())
         writeCsv(options.csv, all);
     return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 2 && qstrcmp(argv[1], TCpuLoad::argument()) == 0)
+        TCpuLoad::spin();
+    try {
+        return runBenchmark(argc, argv);
+    } catch (const TFailure &failure) {
+        std::fprintf(stderr, "flash benchmark: %s\n", qPrintable(failure.message));
+        return 1;
+    }
 }

@@ -2,6 +2,9 @@
 
 #include <QFile>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 void endProcess(QProcess &process)
 {
     if (process.state() == QProcess::NotRunning)
@@ -47,6 +50,9 @@ bool TPrivateBus::start(QString &error)
         return false;
     }
     file.close();
+    // Should the test or benchmark end without cleaning up, the bus ends with it,
+    // and the services on it end when they lose the bus.
+    FDaemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     FDaemon.start(QStringLiteral("dbus-daemon"),
                   {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                    QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
