@@ -59,6 +59,7 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget *parent)
     ui->setupUi(this);
     ui->mnuF1Splitter->setSeparator(true);
     ui->mnuSplitterWL1->setSeparator(true);
+    addFlashRecordMenuItem();
 
     dlgList = new QFileDialog(this);
     dlgList->setObjectName(QStringLiteral("dlgList"));
@@ -105,6 +106,7 @@ void TMainForm::connectHandlers()
     bindClick(ui->mnuLength, &TMainForm::mnuLengthClick);
     bindClick(ui->mnuRandomize, &TMainForm::mnuRandomizeClick);
     bindClick(ui->mnuListInformation, &TMainForm::mnuListInformationClick);
+    bindClick(mnuFlashRecord, &TMainForm::mnuFlashRecordClick);
     bindClick(ui->mnuHelpAbout, &TMainForm::mnuHelpAboutClick);
 }
 
@@ -190,6 +192,13 @@ void TMainForm::placeHelpMenuRight()
     auto *separator = new QAction(ui->mnuMain);
     separator->setSeparator(true);
     ui->mnuMain->insertAction(ui->mnuHelp->menuAction(), separator);
+}
+
+void TMainForm::addFlashRecordMenuItem()
+{
+    ui->mnuWortliste->addSeparator();
+    mnuFlashRecord = ui->mnuWortliste->addAction(QStringLiteral("Anzeigeprotokoll…"));
+    mnuFlashRecord->setObjectName(QStringLiteral("mnuFlashRecord"));
 }
 
 void TMainForm::showEvent(QShowEvent *event)

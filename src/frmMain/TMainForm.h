@@ -5,12 +5,13 @@
 // run and delegates everything that needs no window to the core library; its
 // message boxes and file choosers go through a TPrompter so tests can script them.
 // Source files by concern: TMainForm.cpp (start-up, window events, closing),
-// TMainFormFlash.cpp (the word flash), TMainFormWordList.cpp (loading and
+// TMainFormFlash.cpp (the word flash and its record), TMainFormWordList.cpp (loading and
 // reporting the list), TMainFormOrdering.cpp (its orderings),
 // TMainFormNavigation.cpp (stepping through it),
 // TMainFormSettings.cpp (the settings file), TMainFormDialogs.cpp (the settings
-// dialogs, the appearance and the version window).
+// dialogs, the appearance, the version window and the record of flashes).
 
+#include "core/FlashRecord.h"
 #include "core/WordList.h"
 #include "frmMain/TColorDialog.h"
 #include "frmMain/TFontDialog.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QDialog;
 class QFileDialog;
 class TAnchorLayout;
@@ -70,6 +72,8 @@ public:
     QString statusText(int panel) const;
     QString shownWord() const;
     const TWordList &wordList() const { return memFile; }
+    // Every flash of this run as it was shown, the newest last.
+    const TFlashRecord &flashRecord() const { return FFlashRecord; }
     bool isFlashing() const { return FFlashDepth > 0; }
     // How many flashes run inside one another now.
     int flashDepth() const { return FFlashDepth; }
@@ -122,10 +126,12 @@ private:
     void mnuLengthClick();
     void mnuRandomizeClick();
     void mnuListInformationClick();
+    void mnuFlashRecordClick();
     void mnuHelpAboutClick();
     void dlgFontApplyClicked();
 
     void FlashWord(const QString &word);
+    void recordFlash(const QString &word, std::int32_t requestedMS, const TFlashShown &shown);
     void flashWordAt(std::int32_t index);
     void showPositionAfterFlash();
     void showNoListMessage();
@@ -144,6 +150,7 @@ private:
     void placeButtons();
     void placeOnDesktop();
     void placeHelpMenuRight();
+    void addFlashRecordMenuItem();
     void connectHandlers();
     void bindClick(QObject *sender, void (TMainForm::*handler)());
     // Runs a handler; an error it does not handle ends it and is reported centrally.
@@ -166,6 +173,7 @@ private:
     // The word list (named after the hidden text control that holds it elsewhere).
     TWordList memFile;
     QFileDialog *dlgList = nullptr;
+    QAction *mnuFlashRecord = nullptr;
     TFontDialog dlgFont;
     TColorDialog dlgBackgroundColor;
 
@@ -179,6 +187,10 @@ private:
 
     // Flashes running now (a handler inside a flash can start another).
     int FFlashDepth = 0;
+    // The flash whose word is on the surface now; told when the word is blanked,
+    // whoever blanks it.
+    TFlashAdapter *FShowingFlash = nullptr;
+    TFlashRecord FFlashRecord;
     // Set when the window is closed during a flash: every running flash ends at once.
     bool FCloseDuringFlash = false;
     bool FClosed = false;
