@@ -10,8 +10,9 @@ TFlashRecordEntry makeFlashRecordEntry(const QString &word, std::int32_t request
 {
     TFlashRecordEntry entry;
     const std::int64_t sinceOnset = std::max<std::int64_t>(nowCounter - shown.onset, 0);
-    entry.shownAt =
+    const QDateTime onset =
         counterFrequency > 0 ? now.addMSecs(-(sinceOnset * 1000 / counterFrequency)) : now;
+    entry.shownAt = onset.time();
     entry.word = wordForMessage(word);
     entry.requestedMS = requestedMS;
     entry.onScreenMS = shown.onScreenMS;
@@ -27,17 +28,9 @@ TFlashRecord::TFlashRecord(qsizetype maxEntries) : FMaxEntries(std::max<qsizetyp
 
 void TFlashRecord::append(TFlashRecordEntry entry)
 {
-    if (size() < FMaxEntries) {
-        FEntries.push_back(std::move(entry));
-        return;
-    }
-    FEntries[static_cast<std::size_t>(FOldest)] = std::move(entry);
-    FOldest = (FOldest + 1) % FMaxEntries;
-}
-
-const TFlashRecordEntry &TFlashRecord::at(qsizetype index) const
-{
-    return FEntries[static_cast<std::size_t>((FOldest + index) % size())];
+    if (size() >= FMaxEntries)
+        FEntries.pop_front();
+    FEntries.push_back(std::move(entry));
 }
 
 bool TFlashRecord::hasFrameCounts() const

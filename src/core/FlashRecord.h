@@ -6,10 +6,11 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QTime>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
-#include <vector>
 
 // What one flash put on the screen, as the timing that ran it knows it. The
 // window's flash adapter fills it; the record entry is made from it once the
@@ -31,8 +32,9 @@ struct TFlashShown
 
 struct TFlashRecordEntry
 {
-    // Local time at the word's onset.
-    QDateTime shownAt;
+    // Local time of day at the word's onset. Kept as a time of day, not as a
+    // date and time, so that showing it needs no time zone lookup per row.
+    QTime shownAt;
     QString word;
     std::int32_t requestedMS = 0;
     double onScreenMS = 0;
@@ -50,8 +52,9 @@ TFlashRecordEntry makeFlashRecordEntry(const QString &word, std::int32_t request
                                        const TFlashShown &shown, const QDateTime &now,
                                        std::int64_t nowCounter, std::int64_t counterFrequency);
 
-// The newest flashes, oldest first. Appending is cheap: once the bound is
-// reached, the newest entry takes the place of the oldest.
+// The newest flashes, oldest first. Appending is cheap and never moves the
+// entries already kept (a deque grows in small blocks); once the bound is
+// reached, the oldest entry goes as the newest comes.
 class TFlashRecord
 {
 public:
@@ -64,13 +67,14 @@ public:
     bool isEmpty() const { return FEntries.empty(); }
     qsizetype maxEntries() const { return FMaxEntries; }
     // Index 0 is the oldest entry kept, size() - 1 the newest.
-    const TFlashRecordEntry &at(qsizetype index) const;
+    const TFlashRecordEntry &at(qsizetype index) const
+    {
+        return FEntries[static_cast<std::size_t>(index)];
+    }
     // True when some entry has frame counts (the refresh-locked timing ran).
     bool hasFrameCounts() const;
 
 private:
-    std::vector<TFlashRecordEntry> FEntries;
+    std::deque<TFlashRecordEntry> FEntries;
     qsizetype FMaxEntries;
-    // Where the oldest entry is once the bound is reached.
-    qsizetype FOldest = 0;
 };

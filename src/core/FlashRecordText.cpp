@@ -4,6 +4,21 @@
 
 namespace {
 
+// "HH:mm:ss" by hand: QTime::toString parses its format for every one of up to
+// 100,000 rows.
+QString timeOfDayText(QTime time)
+{
+    if (!time.isValid())
+        return QString();
+    const int parts[] = {time.hour(), time.minute(), time.second()};
+    QString text(8, u':');
+    for (int part = 0; part < 3; ++part) {
+        text[part * 3] = QChar(u'0' + parts[part] / 10);
+        text[part * 3 + 1] = QChar(u'0' + parts[part] % 10);
+    }
+    return text;
+}
+
 QString frameCount(const std::optional<int> &frames, const QLocale &locale)
 {
     return frames ? locale.toString(*frames) : QString();
@@ -70,7 +85,7 @@ QString flashRecordCellText(const TFlashRecordEntry &entry, int column, const QL
 {
     switch (column) {
     case kRecordTimeColumn:
-        return entry.shownAt.toString(QStringLiteral("HH:mm:ss"));
+        return timeOfDayText(entry.shownAt);
     case kRecordWordColumn:
         return entry.word;
     case kRecordRequestedColumn:

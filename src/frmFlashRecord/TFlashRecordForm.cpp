@@ -7,7 +7,9 @@
 #include "frmMain/TPrompter.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -108,7 +110,10 @@ TFlashRecordForm::TFlashRecordForm(const TFlashRecord &record, TPrompter &prompt
     dlgSave->setNameFilter(QStringLiteral("CSV-Dateien (*.csv)"));
     dlgSave->setDefaultSuffix(QStringLiteral("csv"));
     dlgSave->setOption(QFileDialog::DontUseNativeDialog);
-    dlgSave->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // The documents folder, or the home folder where there is none (the dialog
+    // would otherwise start in the current folder).
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dlgSave->setDirectory(QFileInfo(documents).isDir() ? documents : QDir::homePath());
     dlgSave->selectFile(
         QStringLiteral("Anzeigeprotokoll %1.csv").arg(QDate::currentDate().toString(Qt::ISODate)));
 }

@@ -285,8 +285,10 @@ private slots:
             const TFlashRecordEntry &inner = record.at(0);
             QCOMPARE(inner.requestedMS, 2);
             QVERIFY(inner.onScreenMS >= 1);
-            // The outer word came first: the time of day is each word's onset.
-            QVERIFY(outer.shownAt <= inner.shownAt);
+            // The outer word came first: the time of day is each word's onset
+            // (counted round midnight).
+            const int innerLater = (outer.shownAt.msecsTo(inner.shownAt) + 86'400'000) % 86'400'000;
+            QVERIFY2(innerLater < 60'000, qPrintable(QString::number(innerLater)));
         }
     }
 };

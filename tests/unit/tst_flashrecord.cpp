@@ -14,7 +14,7 @@ const QByteArray kHeader = "Uhrzeit;Wort;Angefordert (ms);Angezeigt (ms);Bilder 
 TFlashRecordEntry entry(const QString &word, std::int32_t requestedMS, double onScreenMS)
 {
     TFlashRecordEntry result;
-    result.shownAt = QDateTime(QDate(2026, 12, 16), QTime(8, 15, 2, 750));
+    result.shownAt = QTime(8, 15, 2, 750);
     result.word = word;
     result.requestedMS = requestedMS;
     result.onScreenMS = onScreenMS;
@@ -175,7 +175,7 @@ private slots:
         const QDateTime now(QDate(2026, 12, 16), QTime(10, 0, 0, 500));
         const TFlashRecordEntry made =
             makeFlashRecordEntry("Haus", 250, shown, now, 5'000'000'000, 1'000'000'000);
-        QCOMPARE(made.shownAt, QDateTime(QDate(2026, 12, 16), QTime(9, 59, 59, 250)));
+        QCOMPARE(made.shownAt, QTime(9, 59, 59, 250));
         QCOMPARE(made.word, "Haus");
         QCOMPARE(made.requestedMS, 250);
         QCOMPARE(made.onScreenMS, 251.5);
