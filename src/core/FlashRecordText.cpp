@@ -1,7 +1,5 @@
 #include "core/FlashRecordText.h"
 
-#include <QStringList>
-
 namespace {
 
 // "HH:mm:ss" by hand: QTime::toString parses its format for every one of up to

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
-#include <QMenu>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
@@ -105,20 +104,6 @@ private:
     }
 
 private slots:
-    void menuItemAfterTheListItems()
-    {
-        TMainFormFixture fixture;
-        fixture.start();
-        QAction *item = fixture.action("mnuFlashRecord");
-        QVERIFY(item);
-        QCOMPARE(item->text(), QStringLiteral("Anzeigeprotokoll…"));
-        const QList<QAction *> items =
-            fixture.form->findChild<QMenu *>(QStringLiteral("mnuWortliste"))->actions();
-        QCOMPARE(items.last(), item);
-        QVERIFY(items.at(items.size() - 2)->isSeparator());
-        QCOMPARE(items.at(items.size() - 3), fixture.action("mnuListInformation"));
-    }
-
     void tableShowsTheFlashesInOrder()
     {
         TMainFormFixture fixture;

@@ -93,10 +93,14 @@ private slots:
             << "mnuDisplaySettings"
             << QStringList{"Schriftart wählen", "Hintergrundfarbe wählen", "Anzeigedauer wählen",
                            "Übungsanzahl einstellen"};
-        QTest::newRow("Wortliste")
-            << "mnuWortliste"
-            << QStringList{"&Alphabetische Reihenfolge", "Wort&länge Reihenfolge",
-                           "&Zufällige Reihenfolge", "-", "Informationen"};
+        QTest::newRow("Wortliste") << "mnuWortliste"
+                                   << QStringList{"&Alphabetische Reihenfolge",
+                                                  "Wort&länge Reihenfolge",
+                                                  "&Zufällige Reihenfolge",
+                                                  "-",
+                                                  "Informationen",
+                                                  "-",
+                                                  "Anzeigeprotokoll…"};
         QTest::newRow("Hilfe") << "mnuHelp" << QStringList{"&Über"};
     }
     void menus()
