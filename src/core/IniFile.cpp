@@ -1,11 +1,11 @@
 #include "core/IniFile.h"
 
 #include "core/CommandError.h"
+#include "core/FileSave.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -79,40 +79,17 @@ int digitValue(QChar c)
     return -1;
 }
 
-QString quoted(const QString &path)
-{
-    return QStringLiteral("„") + QDir::toNativeSeparators(path) + QStringLiteral("“");
-}
-
 TCommandError readError(const QString &path, const QString &reason)
 {
     return TCommandError(QStringLiteral("Die Einstellungsdatei %1 kann nicht gelesen werden. %2")
-                             .arg(quoted(path), reason));
+                             .arg(quotedPath(path), reason));
 }
 
 TCommandError saveError(const QString &path, const QString &reason)
 {
     return TCommandError(
         QStringLiteral("Die Einstellungsdatei %1 kann nicht gespeichert werden. %2")
-            .arg(quoted(path), reason));
-}
-
-// Qt reports most failures to open a file with the same error code, so the reason
-// is found by looking at the file and its folder.
-QString openFailureReason(const QString &path, const QString &systemText)
-{
-    const QFileInfo file(path);
-    const QFileInfo folder(file.absolutePath());
-    if (file.isDir())
-        return QStringLiteral("Unter diesem Namen gibt es einen Ordner.");
-    if (file.exists() && !file.isWritable())
-        return QStringLiteral("Die Datei ist schreibgeschützt.");
-    if (!folder.isDir())
-        return QStringLiteral("Der Ordner %1 existiert nicht.").arg(quoted(folder.filePath()));
-    if (!folder.isWritable())
-        return QStringLiteral("Im Ordner %1 dürfen keine Dateien angelegt werden.")
-            .arg(quoted(folder.filePath()));
-    return QStringLiteral("Systemmeldung: %1").arg(systemText);
+            .arg(quotedPath(path), reason));
 }
 
 } // namespace
@@ -333,7 +310,8 @@ void TIniFile::save() const
     const QString folder = QFileInfo(FPath).absolutePath();
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         throw saveError(
-            FPath, QStringLiteral("Der Ordner %1 lässt sich nicht anlegen.").arg(quoted(folder)));
+            FPath,
+            QStringLiteral("Der Ordner %1 lässt sich nicht anlegen.").arg(quotedPath(folder)));
 
     const QString content = text();
     QStringEncoder encoder(FEncoding);
@@ -344,17 +322,10 @@ void TIniFile::save() const
     if (FHasByteOrderMark || content.startsWith(QChar(0xFEFF)))
         bytes.prepend(byteOrderMark(FEncoding));
 
-    // QSaveFile writes a temporary file and renames it over the old one on commit,
-    // so a crash or a full disk never leaves half a settings file. A folder that
-    // users may not write but whose settings file they may (a shared installation)
-    // has no room for the temporary file: the file is then written directly.
-    QSaveFile file(FPath);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        throw saveError(FPath, openFailureReason(FPath, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        throw saveError(FPath, QStringLiteral("Die Daten ließen sich nicht vollständig schreiben "
-                                              "(ist der Datenträger voll?). Systemmeldung: %1")
-                                   .arg(file.errorString()));
-    }
+    // A folder that users may not write but whose settings file they may (a
+    // shared installation) has no room for the temporary file: the file is then
+    // written directly.
+    if (const std::optional<QString> reason =
+            saveFileAtomically(FPath, bytes, TDirectWrite::WhenFolderIsReadOnly))
+        throw saveError(FPath, *reason);
 }

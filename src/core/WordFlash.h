@@ -42,20 +42,6 @@ public:
     virtual bool lockedFramesShown() { return true; }
 };
 
-// What a flash showed, as far as the program knows it. With the counter timing
-// the time on the screen is the program's own counter from the confirmed drawing
-// of the word to the confirmed blanking; with the refresh lock it is the
-// difference of the display server's completion times, and the refreshes are
-// counted by the server.
-struct TShownFlash
-{
-    bool frameLocked = false;
-    // Refreshes planned and shown; -1 with the counter timing or when unknown.
-    std::int32_t framesPlanned = -1;
-    std::int32_t framesShown = -1;
-    double onScreenMS = 0;
-};
-
 struct TFlashPosition
 {
     std::int32_t x = 0;

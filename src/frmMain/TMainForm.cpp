@@ -61,6 +61,7 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget *parent)
     ui->setupUi(this);
     ui->mnuF1Splitter->setSeparator(true);
     ui->mnuSplitterWL1->setSeparator(true);
+    addFlashRecordMenuItem();
 
     dlgList = new QFileDialog(this);
     dlgList->setObjectName(QStringLiteral("dlgList"));
@@ -109,6 +110,7 @@ void TMainForm::connectHandlers()
     bindClick(ui->mnuLength, &TMainForm::mnuLengthClick);
     bindClick(ui->mnuRandomize, &TMainForm::mnuRandomizeClick);
     bindClick(ui->mnuListInformation, &TMainForm::mnuListInformationClick);
+    bindClick(mnuFlashRecord, &TMainForm::mnuFlashRecordClick);
     bindClick(ui->mnuHelpAbout, &TMainForm::mnuHelpAboutClick);
 }
 
@@ -218,6 +220,13 @@ void TMainForm::placeHelpMenuRight()
     auto *separator = new QAction(ui->mnuMain);
     separator->setSeparator(true);
     ui->mnuMain->insertAction(ui->mnuHelp->menuAction(), separator);
+}
+
+void TMainForm::addFlashRecordMenuItem()
+{
+    ui->mnuWortliste->addSeparator();
+    mnuFlashRecord = ui->mnuWortliste->addAction(QStringLiteral("Anzeigeprotokoll…"));
+    mnuFlashRecord->setObjectName(QStringLiteral("mnuFlashRecord"));
 }
 
 void TMainForm::showEvent(QShowEvent *event)

@@ -5,13 +5,13 @@
 // run and delegates everything that needs no window to the core library; its
 // message boxes and file choosers go through a TPrompter so tests can script them.
 // Source files by concern: TMainForm.cpp (start-up, window events, closing),
-// TMainFormFlash.cpp (the word flash), TMainFormWordList.cpp (loading and
+// TMainFormFlash.cpp (the word flash and its record), TMainFormWordList.cpp (loading and
 // reporting the list), TMainFormOrdering.cpp (its orderings),
 // TMainFormNavigation.cpp (stepping through it),
 // TMainFormSettings.cpp (the settings file), TMainFormDialogs.cpp (the settings
-// dialogs, the appearance and the version window).
+// dialogs, the appearance, the version window and the record of flashes).
 
-#include "core/WordFlash.h"
+#include "core/FlashRecord.h"
 #include "core/WordList.h"
 #include "frmMain/TColorDialog.h"
 #include "frmMain/TFontDialog.h"
@@ -76,6 +76,8 @@ public:
     QString statusText(int panel) const;
     QString shownWord() const;
     const TWordList &wordList() const { return memFile; }
+    // Every flash of this run as it was shown, the newest last.
+    const TFlashRecord &flashRecord() const { return FFlashRecord; }
     bool isFlashing() const { return FFlashDepth > 0; }
     // How many flashes run inside one another now.
     int flashDepth() const { return FFlashDepth; }
@@ -103,7 +105,7 @@ public:
     QString frameLockUnavailableReason() const { return FFrameLockUnavailable; }
     double refreshPeriodMS() const { return FRefreshPeriodMS; }
     // What the flash that ended last showed.
-    TShownFlash lastFlash() const { return FLastFlash; }
+    TFlashShown lastFlash() const { return FLastFlash; }
 
 signals:
     // The user chose to end the program after an error.
@@ -139,6 +141,7 @@ private:
     void mnuLengthClick();
     void mnuRandomizeClick();
     void mnuListInformationClick();
+    void mnuFlashRecordClick();
     void mnuHelpAboutClick();
     void dlgFontApplyClicked();
     void mnuFrameLockedClick();
@@ -154,9 +157,10 @@ private:
     void pollRefreshMeasurement();
     // The refresh period for a flash about to start; 0: use the counter timing.
     double refreshPeriodForFlash();
-    void noteShownFlash(const QString &word, std::int32_t requestedMS, const TShownFlash &shown);
+    void noteShownFlash(const QString &word, std::int32_t requestedMS, const TFlashShown &shown);
 
     void FlashWord(const QString &word);
+    void recordFlash(const QString &word, std::int32_t requestedMS, const TFlashShown &shown);
     void flashWordAt(std::int32_t index);
     void showPositionAfterFlash();
     void showNoListMessage();
@@ -175,6 +179,7 @@ private:
     void placeButtons();
     void placeOnDesktop();
     void placeHelpMenuRight();
+    void addFlashRecordMenuItem();
     void connectHandlers();
     void bindClick(QObject *sender, void (TMainForm::*handler)());
     // Return and Enter press the focused navigation button, as Space does.
@@ -199,6 +204,7 @@ private:
     // The word list (named after the hidden text control that holds it elsewhere).
     TWordList memFile;
     QFileDialog *dlgList = nullptr;
+    QAction *mnuFlashRecord = nullptr;
     TFontDialog dlgFont;
     TColorDialog dlgBackgroundColor;
 
@@ -216,10 +222,14 @@ private:
     std::unique_ptr<platform::TRefreshClock> FRefreshClock;
     QTimer *FRefreshClockPoll = nullptr;
     double FRefreshPeriodMS = 0;
-    TShownFlash FLastFlash;
+    TFlashShown FLastFlash;
 
     // Flashes running now (a handler inside a flash can start another).
     int FFlashDepth = 0;
+    // The flash whose word is on the surface now; told when the word is blanked,
+    // whoever blanks it.
+    TFlashAdapter *FShowingFlash = nullptr;
+    TFlashRecord FFlashRecord;
     // Set when the window is closed during a flash: every running flash ends at once.
     bool FCloseDuringFlash = false;
     bool FClosed = false;

@@ -2,6 +2,7 @@
 
 #include "core/StatusTexts.h"
 #include "frmAbout/TAboutForm.h"
+#include "frmFlashRecord/TFlashRecordForm.h"
 #include "frmItemCountEdit/TItemCountForm.h"
 #include "frmSpeedEdit/TSpeedSettingForm.h"
 #include "ui_TMainForm.h"
@@ -61,4 +62,10 @@ void TMainForm::mnuChangeBackgroundColorClick()
 void TMainForm::mnuHelpAboutClick()
 {
     TAboutForm::execute(this);
+}
+
+void TMainForm::mnuFlashRecordClick()
+{
+    TFlashRecordForm dialog(FFlashRecord, *FPrompter, this);
+    execModal(FExecDialog, dialog);
 }

@@ -1,5 +1,6 @@
 #include "frmMain/TMainForm.h"
 
+#include "core/FlashRecord.h"
 #include "core/FrameTiming.h"
 #include "core/WordFlash.h"
 #include "frmMain/TDrawingSurface.h"
@@ -9,14 +10,20 @@
 #include "ui_TMainForm.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QMetaObject>
 #include <QWindow>
 
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 
-// Connects the flash to this window's surface and to the operating system.
+// Connects the flash to this window's surface and to the operating system. With
+// the counter timing it notes on the counter what the program knows of the
+// word's time on the screen: from the confirmed drawing to the confirmed
+// blanking. With the refresh lock the word's frames go to the display server,
+// which reports when they reached the screen.
 class TMainForm::TFlashAdapter : public TFlashHost
 {
 public:
@@ -27,9 +34,38 @@ public:
     }
     ~TFlashAdapter() override
     {
-        // Ended early (the window closes, or an error): the word must not stay.
+        // A flash that ended with an error leaves its word on the surface.
+        if (FForm.FShowingFlash == this)
+            FForm.FShowingFlash = nullptr;
+        // One that ended early (the window closes, or an error) must not leave
+        // its word waiting in the display server.
         if (FPresented && !FPresentedDone)
             FPresented->cancel();
+    }
+    TFlashAdapter(const TFlashAdapter &) = delete;
+    TFlashAdapter &operator=(const TFlashAdapter &) = delete;
+
+    // Called by ClearCanvas once this flash's word has left the surface: at the
+    // end of the flash, or earlier when a flash inside it, a dialog or a command
+    // blanked it.
+    void wordBlanked(std::int64_t now) { FBlankedAt = now; }
+
+    // What this flash showed, once its word has been drawn and blanked again.
+    std::optional<TFlashShown> shown() const
+    {
+        if (FLocked) {
+            TFlashShown shown = *FLocked;
+            shown.prioritiesRaised = FPrioritiesRaised;
+            return shown;
+        }
+        if (!FDrawnAt || !FBlankedAt)
+            return std::nullopt;
+        TFlashShown shown;
+        shown.prioritiesRaised = FPrioritiesRaised;
+        shown.onset = *FDrawnAt;
+        if (CounterFrequency > 0)
+            shown.onScreenMS = double(*FBlankedAt - *FDrawnAt) * 1000.0 / double(CounterFrequency);
+        return shown;
     }
 
     void setHighPriorityClass(bool high) override
@@ -43,19 +79,13 @@ public:
     }
     void setTimeCriticalThread(bool timeCritical) override
     {
-        platform::setThreadPriority(timeCritical ? platform::ThreadPriority::TimeCritical
-                                                 : platform::ThreadPriority::Normal);
+        const bool inEffect =
+            platform::setThreadPriority(timeCritical ? platform::ThreadPriority::TimeCritical
+                                                     : platform::ThreadPriority::Normal);
+        if (timeCritical)
+            FPrioritiesRaised = inEffect;
     }
-    void clearCanvas() override
-    {
-        FForm.ClearCanvas();
-        if (FWordDrawn && !FShown.frameLocked) {
-            // The blanking is confirmed: the word's time on the screen as the program knows it.
-            FShown.onScreenMS = double(platform::performanceCounter() - FWordConfirmed) * 1000.0 /
-                                double(platform::performanceFrequency());
-            FWordDrawn = false;
-        }
-    }
+    void clearCanvas() override { FForm.ClearCanvas(); }
     void textExtent(const QString &text, std::int32_t &width, std::int32_t &height) override
     {
         const QSize extent = FForm.ui->surface->textExtent(text);
@@ -76,16 +106,23 @@ public:
             return;
         }
         FForm.ui->surface->drawText(x, y, text);
+        FWordDrawn = true;
     }
     void refreshCanvas() override
     {
-        if (FRefreshPeriodMS > 0 && preparePresentedFlash())
-            return;
-        if (FRefreshPeriodMS > 0) // the frames could not be prepared: the counter timing
+        if (FRefreshPeriodMS > 0 && !FPresented) {
+            if (preparePresentedFlash())
+                return;
+            // The frames could not be prepared: the counter timing.
             FForm.ui->surface->drawText(FPendingOrigin.x(), FPendingOrigin.y(), FPendingText);
+            FWordDrawn = true;
+        }
         FForm.ui->surface->refresh();
-        FWordConfirmed = platform::performanceCounter();
-        FWordDrawn = true;
+        // The word is on the screen as far as the program can tell.
+        if (FWordDrawn && !FDrawnAt) {
+            FDrawnAt = FForm.FCounter();
+            FForm.FShowingFlash = this;
+        }
     }
     std::int64_t wakeDisplay() override
     {
@@ -105,11 +142,11 @@ public:
     void processPendingEvents() override { QCoreApplication::processEvents(); }
     bool flashAborted() override { return FForm.FCloseDuringFlash; }
 
-    bool frameLocked() override { return FShown.frameLocked; }
+    bool frameLocked() override { return FLocked.has_value(); }
     void showLockedFrames(std::int32_t displayTimeMS) override
     {
-        FShown.framesPlanned = frames::framesForDisplayTime(displayTimeMS, FRefreshPeriodMS);
-        FPresented->start(FShown.framesPlanned);
+        FLocked->framesPlanned = frames::framesForDisplayTime(displayTimeMS, FRefreshPeriodMS);
+        FPresented->start(*FLocked->framesPlanned);
     }
     bool lockedFramesShown() override
     {
@@ -119,15 +156,16 @@ public:
             FPresentedDone = true;
             const platform::TFrameStamp word = FPresented->wordShown();
             const platform::TFrameStamp blank = FPresented->blankShown();
+            FLocked->onset = FForm.FCounter();
             if (word.known() && blank.known()) {
-                FShown.framesShown = std::int32_t(blank.refresh - word.refresh);
-                FShown.onScreenMS = double(blank.microseconds - word.microseconds) / 1000.0;
+                FLocked->framesShown = std::int32_t(blank.refresh - word.refresh);
+                FLocked->onScreenMS = double(blank.microseconds - word.microseconds) / 1000.0;
+                // The server's times are on the platform counter's clock.
+                FLocked->onset = word.microseconds * platform::performanceFrequency() / 1'000'000;
             }
         }
         return true;
     }
-
-    const TShownFlash &shown() const { return FShown; }
 
 private:
     bool preparePresentedFlash()
@@ -154,7 +192,9 @@ private:
             FPresented.reset();
             return false;
         }
-        FShown.frameLocked = true;
+        FLocked = TFlashShown{};
+        FLocked->frameLocked = true;
+        FLocked->onset = FForm.FCounter();
         return true;
     }
 
@@ -164,18 +204,27 @@ private:
     QPoint FPendingOrigin;
     std::unique_ptr<platform::TPresentedFlash> FPresented;
     bool FPresentedDone = false;
-    TShownFlash FShown;
-    std::int64_t FWordConfirmed = 0;
+    // What the refresh-locked flash showed; empty with the counter timing.
+    std::optional<TFlashShown> FLocked;
     bool FWordDrawn = false;
+    bool FPrioritiesRaised = false;
+    std::optional<std::int64_t> FDrawnAt;
+    std::optional<std::int64_t> FBlankedAt;
 };
 
 void TMainForm::ClearCanvas()
 {
     ui->surface->clearCanvas();
+    if (FShowingFlash) {
+        FShowingFlash->wordBlanked(FCounter());
+        FShowingFlash = nullptr;
+    }
 }
 
 void TMainForm::FlashWord(const QString &word)
 {
+    // A command inside the flash may change the display time; the record keeps
+    // the one this flash was given.
     const std::int32_t requestedMS = FDisplayTimeMS;
     TFlashAdapter adapter(*this, refreshPeriodForFlash());
     ++FFlashDepth;
@@ -186,7 +235,18 @@ void TMainForm::FlashWord(const QString &word)
         throw;
     }
     --FFlashDepth;
-    noteShownFlash(word, requestedMS, adapter.shown());
+    // Outside the timed interval, once the word is gone. A flash that another one
+    // started inside it ends first and is recorded first.
+    if (const std::optional<TFlashShown> shown = adapter.shown()) {
+        recordFlash(word, requestedMS, *shown);
+        noteShownFlash(word, requestedMS, *shown);
+    }
     if (FFlashDepth == 0 && FCloseDuringFlash && !FClosed)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void TMainForm::recordFlash(const QString &word, std::int32_t requestedMS, const TFlashShown &shown)
+{
+    FFlashRecord.append(makeFlashRecordEntry(word, requestedMS, shown, QDateTime::currentDateTime(),
+                                             FCounter(), CounterFrequency));
 }

@@ -119,7 +119,7 @@ double TMainForm::refreshPeriodForFlash()
 }
 
 void TMainForm::noteShownFlash(const QString &word, std::int32_t requestedMS,
-                               const TShownFlash &shown)
+                               const TFlashShown &shown)
 {
     FLastFlash = shown;
     // For the benchmarks: what each flash showed, one line on the error output.
@@ -129,7 +129,8 @@ void TMainForm::noteShownFlash(const QString &word, std::int32_t requestedMS,
                      "flash word=%s requested_ms=%d locked=%d planned=%d shown=%d "
                      "onscreen_ms=%.3f\n",
                      word.toUtf8().constData(), requestedMS, shown.frameLocked ? 1 : 0,
-                     shown.framesPlanned, shown.framesShown, shown.onScreenMS);
+                     shown.framesPlanned.value_or(-1), shown.framesShown.value_or(-1),
+                     shown.onScreenMS);
         std::fflush(stderr);
     }
 }

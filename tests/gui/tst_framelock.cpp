@@ -112,10 +112,10 @@ private slots:
         fixture.start();
         fixture.form->setDisplayTimeMS(20);
         fixture.click("btnDisplay");
-        const TShownFlash shown = fixture.form->lastFlash();
+        const TFlashShown shown = fixture.form->lastFlash();
         QVERIFY(!shown.frameLocked);
-        QCOMPARE(shown.framesPlanned, -1);
-        QCOMPARE(shown.framesShown, -1);
+        QVERIFY(!shown.framesPlanned);
+        QVERIFY(!shown.framesShown);
         // The program's own count from the confirmed word to the confirmed blanking.
         QVERIFY2(shown.onScreenMS >= 19, qPrintable(QString::number(shown.onScreenMS)));
         QCOMPARE(fixture.form->shownWord(), QString());

@@ -99,7 +99,8 @@ private slots:
         QTest::newRow("Wortliste")
             << "mnuWortliste"
             << QStringList{"&Alphabetische Reihenfolge", "Wort&länge Reihenfolge",
-                           "&Zufällige Reihenfolge", "-", "Informationen"};
+                           "&Zufällige Reihenfolge", "-", "Informationen", "-",
+                           "Anzeigeprotokoll…"};
         QTest::newRow("Hilfe") << "mnuHelp" << QStringList{"&Über"};
     }
     void menus()

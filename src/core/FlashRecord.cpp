@@ -1,0 +1,42 @@
+#include "core/FlashRecord.h"
+
+#include "core/WordText.h"
+
+#include <algorithm>
+
+TFlashRecordEntry makeFlashRecordEntry(const QString &word, std::int32_t requestedMS,
+                                       const TFlashShown &shown, const QDateTime &now,
+                                       std::int64_t nowCounter, std::int64_t counterFrequency)
+{
+    TFlashRecordEntry entry;
+    const std::int64_t sinceOnset = std::max<std::int64_t>(nowCounter - shown.onset, 0);
+    const QDateTime onset =
+        counterFrequency > 0 ? now.addMSecs(-(sinceOnset * 1000 / counterFrequency)) : now;
+    entry.shownAt = onset.time();
+    entry.word = wordForMessage(word);
+    entry.requestedMS = requestedMS;
+    entry.onScreenMS = shown.onScreenMS;
+    entry.framesPlanned = shown.framesPlanned;
+    entry.framesShown = shown.framesShown;
+    entry.frameLocked = shown.frameLocked;
+    entry.prioritiesRaised = shown.prioritiesRaised;
+    return entry;
+}
+
+TFlashRecord::TFlashRecord(qsizetype maxEntries) : FMaxEntries(std::max<qsizetype>(maxEntries, 1))
+{
+}
+
+void TFlashRecord::append(TFlashRecordEntry entry)
+{
+    if (size() >= FMaxEntries)
+        FEntries.pop_front();
+    FEntries.push_back(std::move(entry));
+}
+
+bool TFlashRecord::hasFrameCounts() const
+{
+    return std::any_of(FEntries.begin(), FEntries.end(), [](const TFlashRecordEntry &entry) {
+        return entry.framesPlanned.has_value() || entry.framesShown.has_value();
+    });
+}

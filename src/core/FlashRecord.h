@@ -1,0 +1,83 @@
+#pragma once
+
+// The record of every flash of the run, as it was shown: kept in memory for the
+// run only, bounded to the newest flashes, and written nowhere unless the user
+// saves it.
+
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+// What one flash put on the screen, as the timing that ran it knows it. The
+// window's flash adapter fills it; the record entry is made from it once the
+// flash has returned.
+struct TFlashShown
+{
+    // The counter value (the platform's high-resolution counter) at the word's
+    // onset; gives the entry its time of day.
+    std::int64_t onset = 0;
+    // How long the word was on the screen, in milliseconds.
+    double onScreenMS = 0;
+    // Known only to the refresh-locked timing: the frames the word was planned
+    // for and the frames it was shown in.
+    std::optional<int> framesPlanned;
+    std::optional<int> framesShown;
+    // Which timing ran the flash: locked to the refresh, or the counter.
+    bool frameLocked = false;
+    // Whether the showing thread ran at raised priority.
+    bool prioritiesRaised = false;
+};
+
+struct TFlashRecordEntry
+{
+    // Local time of day at the word's onset. Kept as a time of day, not as a
+    // date and time, so that showing it needs no time zone lookup per row.
+    QTime shownAt;
+    QString word;
+    std::int32_t requestedMS = 0;
+    double onScreenMS = 0;
+    std::optional<int> framesPlanned;
+    std::optional<int> framesShown;
+    bool frameLocked = false;
+    bool prioritiesRaised = false;
+};
+
+// The entry for a flash of word at requestedMS that showed what `shown` says.
+// `now` and `nowCounter` are the local time and the counter read together after
+// the flash; the onset's time of day is counted back from them. A word longer
+// than a message may quote is kept as a message quotes it, so that the bound on
+// the number of entries also bounds the memory.
+TFlashRecordEntry makeFlashRecordEntry(const QString &word, std::int32_t requestedMS,
+                                       const TFlashShown &shown, const QDateTime &now,
+                                       std::int64_t nowCounter, std::int64_t counterFrequency);
+
+// The newest flashes, oldest first. Appending is cheap and never moves the
+// entries already kept (a deque grows in small blocks); once the bound is
+// reached, the oldest entry goes as the newest comes.
+class TFlashRecord
+{
+public:
+    static constexpr qsizetype kMaxEntries = 100'000;
+
+    explicit TFlashRecord(qsizetype maxEntries = kMaxEntries);
+
+    void append(TFlashRecordEntry entry);
+    qsizetype size() const { return static_cast<qsizetype>(FEntries.size()); }
+    bool isEmpty() const { return FEntries.empty(); }
+    qsizetype maxEntries() const { return FMaxEntries; }
+    // Index 0 is the oldest entry kept, size() - 1 the newest.
+    const TFlashRecordEntry &at(qsizetype index) const
+    {
+        return FEntries[static_cast<std::size_t>(index)];
+    }
+    // True when some entry has frame counts (the refresh-locked timing ran).
+    bool hasFrameCounts() const;
+
+private:
+    std::deque<TFlashRecordEntry> FEntries;
+    qsizetype FMaxEntries;
+};

@@ -1,0 +1,152 @@
+#include "core/FlashRecordText.h"
+
+namespace {
+
+// "HH:mm:ss" by hand: QTime::toString parses its format for every one of up to
+// 100,000 rows.
+QString timeOfDayText(QTime time)
+{
+    if (!time.isValid())
+        return QString();
+    const int parts[] = {time.hour(), time.minute(), time.second()};
+    QString text(8, u':');
+    for (int part = 0; part < 3; ++part) {
+        text[part * 3] = QChar(u'0' + parts[part] / 10);
+        text[part * 3 + 1] = QChar(u'0' + parts[part] % 10);
+    }
+    return text;
+}
+
+QString frameCount(const std::optional<int> &frames, const QLocale &locale)
+{
+    return frames ? locale.toString(*frames) : QString();
+}
+
+bool looksLikeFormula(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    switch (text.front().unicode()) {
+    case u'=':
+    case u'+':
+    case u'-':
+    case u'@':
+    case u'\t':
+    case u'\r':
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString csvCell(const QString &text)
+{
+    const bool needsQuotes =
+        text.contains(u';') || text.contains(u'"') || text.contains(u'\r') || text.contains(u'\n');
+    if (!needsQuotes)
+        return text;
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QString csvWordCell(const QString &word)
+{
+    return csvCell(looksLikeFormula(word) ? u'\'' + word : word);
+}
+
+} // namespace
+
+QString flashRecordColumnTitle(int column)
+{
+    switch (column) {
+    case kRecordTimeColumn:
+        return QStringLiteral("Uhrzeit");
+    case kRecordWordColumn:
+        return QStringLiteral("Wort");
+    case kRecordRequestedColumn:
+        return QStringLiteral("Angefordert (ms)");
+    case kRecordOnScreenColumn:
+        return QStringLiteral("Angezeigt (ms)");
+    case kRecordFramesPlannedColumn:
+        return QStringLiteral("Bilder geplant");
+    case kRecordFramesShownColumn:
+        return QStringLiteral("Bilder gezeigt");
+    case kRecordTimingColumn:
+        return QStringLiteral("Zeitmessung");
+    case kRecordPriorityColumn:
+        return QStringLiteral("Priorität erhöht");
+    default:
+        return QString();
+    }
+}
+
+QString flashRecordCellText(const TFlashRecordEntry &entry, int column, const QLocale &locale)
+{
+    switch (column) {
+    case kRecordTimeColumn:
+        return timeOfDayText(entry.shownAt);
+    case kRecordWordColumn:
+        return entry.word;
+    case kRecordRequestedColumn:
+        return locale.toString(entry.requestedMS);
+    case kRecordOnScreenColumn:
+        return locale.toString(entry.onScreenMS, 'f', 1);
+    case kRecordFramesPlannedColumn:
+        return frameCount(entry.framesPlanned, locale);
+    case kRecordFramesShownColumn:
+        return frameCount(entry.framesShown, locale);
+    case kRecordTimingColumn:
+        return flashTimingName(entry.frameLocked);
+    case kRecordPriorityColumn:
+        return entry.prioritiesRaised ? QStringLiteral("ja") : QStringLiteral("nein");
+    default:
+        return QString();
+    }
+}
+
+QString flashTimingName(bool frameLocked)
+{
+    return frameLocked ? QStringLiteral("Bildwiederholung") : QStringLiteral("Zähler");
+}
+
+QString flashTimingDescription(bool frameLocked)
+{
+    if (frameLocked)
+        return QStringLiteral("„Angezeigt“ mit der Zeitmessung „Bildwiederholung“: die Zeit "
+                              "zwischen den beiden Bildwechseln, mit denen der Bildschirm das "
+                              "Wort nach Auskunft des Anzeigeservers gezeigt und wieder gelöscht "
+                              "hat.");
+    return QStringLiteral("„Angezeigt“ mit der Zeitmessung „Zähler“: die Zeit, die das Programm "
+                          "mit seinem eigenen Zähler misst, von der Bestätigung, dass das Wort "
+                          "gezeichnet ist, bis zur Bestätigung, dass es wieder gelöscht ist. Das "
+                          "ist, was das Programm selbst weiß; wann der Bildschirm das Wort "
+                          "tatsächlich zeigt und löscht, kann es so nicht erfahren.");
+}
+
+QByteArray flashRecordCsv(const TFlashRecord &record)
+{
+    QLocale locale(QLocale::German, QLocale::Germany);
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QString lineEnd = QStringLiteral("\r\n");
+
+    QString text;
+    text.reserve(256 + record.size() * 64);
+    for (int column = 0; column < kRecordColumnCount; ++column) {
+        if (column > 0)
+            text += u';';
+        text += csvCell(flashRecordColumnTitle(column));
+    }
+    text += lineEnd;
+    for (qsizetype row = 0; row < record.size(); ++row) {
+        const TFlashRecordEntry &entry = record.at(row);
+        for (int column = 0; column < kRecordColumnCount; ++column) {
+            if (column > 0)
+                text += u';';
+            const QString cell = flashRecordCellText(entry, column, locale);
+            text += column == kRecordWordColumn ? csvWordCell(cell) : csvCell(cell);
+        }
+        text += lineEnd;
+    }
+    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// How the record of flashes reads: its columns, the text of each cell, and the
+// CSV file made from it for German spreadsheet programs.
+
+#include "core/FlashRecord.h"
+
+#include <QByteArray>
+#include <QLocale>
+#include <QString>
+
+enum TFlashRecordColumn
+{
+    kRecordTimeColumn,
+    kRecordWordColumn,
+    kRecordRequestedColumn,
+    kRecordOnScreenColumn,
+    kRecordFramesPlannedColumn,
+    kRecordFramesShownColumn,
+    kRecordTimingColumn,
+    kRecordPriorityColumn,
+    kRecordColumnCount
+};
+
+QString flashRecordColumnTitle(int column);
+
+// The cell's text with the locale's numbers (its group separator only when its
+// number options allow one); milliseconds on the screen with one decimal, frame
+// counts empty when unknown.
+QString flashRecordCellText(const TFlashRecordEntry &entry, int column, const QLocale &locale);
+
+// The timing's name in the record, and a sentence for the user saying how it
+// measures the time on the screen.
+QString flashTimingName(bool frameLocked);
+QString flashTimingDescription(bool frameLocked);
+
+// The record as a CSV file for German spreadsheet programs: UTF-8 with a byte
+// order mark, a header row, ';' between cells, CR LF after each row, decimal
+// commas without group separators. A cell with ';', '"', CR or LF is put in
+// quotes with its quotes doubled. A word that a spreadsheet would take for a
+// formula (it begins with '=', '+', '-', '@', a tab or CR) gets an apostrophe in
+// front, so that it is shown as text and never evaluated.
+QByteArray flashRecordCsv(const TFlashRecord &record);

@@ -1,0 +1,134 @@
+#include "frmFlashRecord/TFlashRecordForm.h"
+
+#include "core/FileSave.h"
+#include "core/FlashRecord.h"
+#include "core/FlashRecordText.h"
+#include "frmFlashRecord/TFlashRecordModel.h"
+#include "frmMain/TPrompter.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+QString countText(const TFlashRecord &record)
+{
+    const QLocale locale(QLocale::German, QLocale::Germany);
+    if (record.isEmpty())
+        return QStringLiteral("In diesem Programmlauf wurde noch kein Wort angezeigt.");
+    return QStringLiteral("Angezeigte Wörter in diesem Programmlauf: %1 (das neueste zuletzt; "
+                          "aufbewahrt werden die letzten %2).")
+        .arg(locale.toString(record.size()), locale.toString(record.maxEntries()));
+}
+
+// One sentence for each timing that the record holds flashes of; for an empty
+// record, the one of the counter timing, which every flash uses until another is chosen.
+QString measurementText(const TFlashRecord &record)
+{
+    bool counter = record.isEmpty();
+    bool frameLocked = false;
+    for (qsizetype row = 0; row < record.size() && !(counter && frameLocked); ++row)
+        (record.at(row).frameLocked ? frameLocked : counter) = true;
+    QStringList sentences;
+    if (counter)
+        sentences << flashTimingDescription(false);
+    if (frameLocked)
+        sentences << flashTimingDescription(true);
+    return sentences.join(QStringLiteral("\n"));
+}
+
+} // namespace
+
+TFlashRecordForm::TFlashRecordForm(const TFlashRecord &record, TPrompter &prompter, QWidget *parent)
+    : QDialog(parent), FRecord(record), FPrompter(prompter)
+{
+    setObjectName(QStringLiteral("TFlashRecordForm"));
+    setWindowTitle(QStringLiteral("Anzeigeprotokoll"));
+    setSizeGripEnabled(true);
+    resize(720, 480);
+
+    lblCount = new QLabel(countText(record), this);
+    lblCount->setObjectName(QStringLiteral("lblCount"));
+
+    FModel = new TFlashRecordModel(record, this);
+    grdRecord = new QTableView(this);
+    grdRecord->setObjectName(QStringLiteral("grdRecord"));
+    grdRecord->setModel(FModel);
+    grdRecord->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdRecord->setWordWrap(false);
+    grdRecord->setTextElideMode(Qt::ElideMiddle);
+    QHeaderView *columns = grdRecord->horizontalHeader();
+    columns->setSectionResizeMode(QHeaderView::ResizeToContents);
+    columns->setSectionResizeMode(kRecordWordColumn, QHeaderView::Stretch);
+    // Frame counts come only from the refresh-locked timing.
+    const bool frames = record.hasFrameCounts();
+    grdRecord->setColumnHidden(kRecordFramesPlannedColumn, !frames);
+    grdRecord->setColumnHidden(kRecordFramesShownColumn, !frames);
+    // Every row is as high as the font: the view never measures the rows one by one.
+    grdRecord->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grdRecord->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    grdRecord->scrollToBottom();
+
+    lblMeasurement = new QLabel(measurementText(record), this);
+    lblMeasurement->setObjectName(QStringLiteral("lblMeasurement"));
+    lblMeasurement->setWordWrap(true);
+
+    btnSave = new QPushButton(QStringLiteral("Speichern…"), this);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnSave->setEnabled(!record.isEmpty());
+    btnClose = new QPushButton(QStringLiteral("Schließen"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->setDefault(true);
+    connect(btnSave, &QPushButton::clicked, this, &TFlashRecordForm::btnSaveClick);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btnSave);
+    buttons->addStretch();
+    buttons->addWidget(btnClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(lblCount);
+    layout->addWidget(grdRecord, 1);
+    layout->addWidget(lblMeasurement);
+    layout->addLayout(buttons);
+
+    dlgSave = new QFileDialog(this);
+    dlgSave->setObjectName(QStringLiteral("dlgSave"));
+    dlgSave->setWindowTitle(QStringLiteral("Anzeigeprotokoll speichern"));
+    dlgSave->setAcceptMode(QFileDialog::AcceptSave);
+    dlgSave->setFileMode(QFileDialog::AnyFile);
+    dlgSave->setNameFilter(QStringLiteral("CSV-Dateien (*.csv)"));
+    dlgSave->setDefaultSuffix(QStringLiteral("csv"));
+    dlgSave->setOption(QFileDialog::DontUseNativeDialog);
+    // The documents folder, or the home folder where there is none (the dialog
+    // would otherwise start in the current folder).
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dlgSave->setDirectory(QFileInfo(documents).isDir() ? documents : QDir::homePath());
+    dlgSave->selectFile(
+        QStringLiteral("Anzeigeprotokoll %1.csv").arg(QDate::currentDate().toString(Qt::ISODate)));
+}
+
+TFlashRecordForm::~TFlashRecordForm() = default;
+
+void TFlashRecordForm::btnSaveClick()
+{
+    const std::optional<QString> path = FPrompter.chooseFile(*dlgSave);
+    if (!path)
+        return;
+    if (const std::optional<QString> reason = saveFileAtomically(*path, flashRecordCsv(FRecord)))
+        FPrompter.showMessage(
+            this, TPrompter::Icon::Error, QStringLiteral("Anzeigeprotokoll speichern"),
+            QStringLiteral("Das Anzeigeprotokoll kann nicht als %1 gespeichert werden. %2\n\n"
+                           "Bitte einen anderen Ordner oder Dateinamen wählen.")
+                .arg(quotedPath(*path), *reason));
+}

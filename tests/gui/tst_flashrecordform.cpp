@@ -1,0 +1,283 @@
+#include "TMainFormFixture.h"
+#include "core/FlashRecord.h"
+#include "frmFlashRecord/TFlashRecordForm.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// Reads CSV text as spreadsheet programs do: cells split at ';', rows at CR LF
+// or LF, quoted cells may hold both and a doubled quote stands for one.
+QList<QStringList> readCsv(const QString &text)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString cell;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text.at(i + 1) == u'"') {
+                cell += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                cell += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u';') {
+            row << cell;
+            cell.clear();
+        } else if (c == u'\n' || c == u'\r') {
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+            row << cell;
+            rows << row;
+            row.clear();
+            cell.clear();
+        } else {
+            cell += c;
+        }
+    }
+    if (!cell.isEmpty() || !row.isEmpty())
+        rows << (row << cell);
+    return rows;
+}
+
+QString cell(const QTableView *table, int row, int column)
+{
+    return table->model()->index(row, column).data().toString();
+}
+
+QStringList folderEntries(const QString &path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+// The window "Anzeigeprotokoll" over the record of the run's flashes, and the
+// record that the flashes leave, also when one flash runs inside another.
+class TestFlashRecordForm : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Three flashes: "Anzeigen" at 3 ms, then "Nächstes Wort" at 4 and at 5 ms.
+    void flashThreeWords(TMainFormFixture &fixture, const QByteArray &list)
+    {
+        fixture.start();
+        fixture.load(fixture.writeList("liste.txt", list));
+        for (int step = 0; step < 3; ++step) {
+            fixture.form->setDisplayTimeMS(3 + step);
+            fixture.click(step == 0 ? "btnDisplay" : "btnNext");
+        }
+    }
+
+    // Opens the record window from the menu and runs `use` on it while it is open.
+    void openRecordWindow(TMainFormFixture &fixture,
+                          const std::function<void(TFlashRecordForm &)> &use)
+    {
+        bool opened = false;
+        fixture.dialogScript = [&](QDialog &dialog) {
+            auto *form = qobject_cast<TFlashRecordForm *>(&dialog);
+            if (!form)
+                return int(QDialog::Rejected);
+            opened = true;
+            dialog.show();
+            use(*form);
+            return int(QDialog::Accepted);
+        };
+        fixture.trigger("mnuFlashRecord");
+        QVERIFY2(opened, "the record window was not opened");
+    }
+
+private slots:
+    void tableShowsTheFlashesInOrder()
+    {
+        TMainFormFixture fixture;
+        flashThreeWords(fixture, "Haus\r\nBär\r\nMaus\r\n");
+        openRecordWindow(fixture, [&](TFlashRecordForm &form) {
+            const QTableView *table = form.table();
+            QCOMPARE(table->model()->rowCount(), 3);
+            const QStringList words = {"Haus", "Bär", "Maus"};
+            for (int row = 0; row < 3; ++row) {
+                QCOMPARE(cell(table, row, 1), words.at(row));
+                QCOMPARE(cell(table, row, 2), QString::number(3 + row));
+                // The word is on the screen at least its time, less the display's
+                // delay that the flash takes off (1 ms at most).
+                const QString onScreen = cell(table, row, 3);
+                QVERIFY2(
+                    QRegularExpression(QStringLiteral("^\\d+,\\d$")).match(onScreen).hasMatch(),
+                    qPrintable(onScreen));
+                QVERIFY2(QLocale(QLocale::German).toDouble(onScreen) >= 3 + row - 1,
+                         qPrintable(onScreen));
+                QCOMPARE(cell(table, row, 6), QStringLiteral("Zähler"));
+            }
+            QCOMPARE(table->model()->headerData(3, Qt::Horizontal).toString(),
+                     QStringLiteral("Angezeigt (ms)"));
+            // Frame counts come only with the refresh-locked timing.
+            QVERIFY(table->isColumnHidden(4));
+            QVERIFY(table->isColumnHidden(5));
+            QVERIFY(!table->isColumnHidden(3));
+            const auto *measurement = form.findChild<QLabel *>(QStringLiteral("lblMeasurement"));
+            QVERIFY(measurement->text().contains(QStringLiteral("eigenen Zähler")));
+        });
+    }
+
+    void savedFileReadsBackAsTheTable()
+    {
+        TMainFormFixture fixture;
+        flashThreeWords(fixture, "Haus;Maus\r\nSag \"Hallo\"\r\nBär\r\n");
+        const QString path = fixture.folder.filePath(QStringLiteral("protokoll.csv"));
+        fixture.prompter.chosenFiles = {path};
+        QList<QStringList> tableRows;
+        openRecordWindow(fixture, [&](TFlashRecordForm &form) {
+            const QTableView *table = form.table();
+            for (int row = 0; row < table->model()->rowCount(); ++row) {
+                QStringList cells;
+                for (int column = 0; column < table->model()->columnCount(); ++column)
+                    cells << cell(table, row, column);
+                tableRows << cells;
+            }
+            form.findChild<QPushButton *>(QStringLiteral("btnSave"))->click();
+        });
+        QCOMPARE(fixture.prompter.lastDialogTitle, QStringLiteral("Anzeigeprotokoll speichern"));
+        QCOMPARE(fixture.prompter.count("message"), 0);
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        const QList<QStringList> rows = readCsv(QString::fromUtf8(bytes.mid(3)));
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.first(), QStringList({"Uhrzeit", "Wort", "Angefordert (ms)", "Angezeigt (ms)",
+                                            "Bilder geplant", "Bilder gezeigt", "Zeitmessung",
+                                            "Priorität erhöht"}));
+        QCOMPARE(tableRows.size(), 3);
+        QCOMPARE(rows.mid(1), tableRows);
+        QCOMPARE(rows.at(1).at(1), QStringLiteral("Haus;Maus"));
+        QCOMPARE(rows.at(2).at(1), QStringLiteral("Sag \"Hallo\""));
+        QCOMPARE(folderEntries(fixture.folder.path()), QStringList({"liste.txt", "protokoll.csv"}));
+    }
+
+    void failedSaveLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("folder is a file") << QStringLiteral("liste.txt/protokoll.csv");
+        QTest::newRow("folder missing") << QStringLiteral("fehlt/protokoll.csv");
+        QTest::newRow("name of a folder") << QStringLiteral("ordner");
+    }
+
+    void failedSaveLeavesNothing()
+    {
+        QFETCH(QString, target);
+        TMainFormFixture fixture;
+        flashThreeWords(fixture, "Haus\r\nBär\r\nMaus\r\n");
+        QVERIFY(QDir(fixture.folder.path()).mkdir(QStringLiteral("ordner")));
+        const QStringList before = folderEntries(fixture.folder.path());
+        const QString path = fixture.folder.filePath(target);
+        fixture.prompter.chosenFiles = {path};
+        openRecordWindow(fixture, [&](TFlashRecordForm &form) {
+            form.findChild<QPushButton *>(QStringLiteral("btnSave"))->click();
+        });
+        QCOMPARE(fixture.prompter.count("message"), 1);
+        const TScriptedPrompter::Shown &message = fixture.prompter.shown.last();
+        QCOMPARE(message.icon, TPrompter::Icon::Error);
+        QCOMPARE(message.caption, QStringLiteral("Anzeigeprotokoll speichern"));
+        QVERIFY2(message.text.startsWith(
+                     QStringLiteral("Das Anzeigeprotokoll kann nicht als „%1“ gespeichert werden.")
+                         .arg(QDir::toNativeSeparators(path))),
+                 qPrintable(message.text));
+        QCOMPARE(folderEntries(fixture.folder.path()), before);
+        QVERIFY(folderEntries(fixture.folder.filePath(QStringLiteral("ordner"))).isEmpty());
+        QFile list(fixture.folder.filePath(QStringLiteral("liste.txt")));
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        QCOMPARE(list.readAll(), QByteArray("Haus\r\nBär\r\nMaus\r\n"));
+    }
+
+    void cancelledSaveWritesNothing()
+    {
+        TMainFormFixture fixture;
+        flashThreeWords(fixture, "Haus\r\nBär\r\nMaus\r\n");
+        const QStringList before = folderEntries(fixture.folder.path());
+        fixture.prompter.clear();
+        openRecordWindow(fixture, [&](TFlashRecordForm &form) {
+            form.findChild<QPushButton *>(QStringLiteral("btnSave"))->click();
+        });
+        QCOMPARE(fixture.prompter.count("file"), 1);
+        QCOMPARE(fixture.prompter.lastDialogTitle, QStringLiteral("Anzeigeprotokoll speichern"));
+        QCOMPARE(fixture.prompter.count("message"), 0);
+        QCOMPARE(folderEntries(fixture.folder.path()), before);
+    }
+
+    // Something happens 20 ms into a flash of Wort1 that is asked for 1500 ms.
+    // Each flash is recorded once, when it has ended, with the time its own word
+    // was on the screen: up to the moment the word was blanked, by whatever.
+    void flashInterruptedEarly_data()
+    {
+        QTest::addColumn<QString>("during");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("a flash inside it") << "next" << QStringList({"Wort2", "Wort1"});
+        QTest::newRow("a dialog") << "dialog" << QStringList({"Wort1"});
+        QTest::newRow("closing the window") << "close" << QStringList({"Wort1"});
+    }
+
+    void flashInterruptedEarly()
+    {
+        QFETCH(QString, during);
+        QFETCH(QStringList, words);
+        TMainFormFixture fixture;
+        fixture.start();
+        fixture.load(fixture.writeNumberedList("liste.txt", 3));
+        constexpr int kRequestedMS = 1500;
+        fixture.form->setDisplayTimeMS(kRequestedMS);
+        QTimer::singleShot(20, fixture.form.get(), [&] {
+            if (during == "next") {
+                fixture.form->setDisplayTimeMS(2);
+                fixture.click("btnNext");
+            } else if (during == "dialog") {
+                QDialog dialog(fixture.form.get());
+                QTimer::singleShot(50, &dialog, &QDialog::reject);
+                dialog.exec();
+            } else {
+                fixture.form->close();
+            }
+        });
+        fixture.click("btnDisplay");
+
+        const TFlashRecord &record = fixture.form->flashRecord();
+        QCOMPARE(record.size(), qsizetype(words.size()));
+        for (qsizetype row = 0; row < record.size(); ++row)
+            QCOMPARE(record.at(row).word, words.at(row));
+        const TFlashRecordEntry &outer = record.at(record.size() - 1);
+        QCOMPARE(outer.requestedMS, kRequestedMS);
+        // Blanked about 20 ms in; the flash itself went on until its time was up
+        // (except when the window closed).
+        QVERIFY2(outer.onScreenMS > 0 && outer.onScreenMS < kRequestedMS - 1,
+                 qPrintable(QString::number(outer.onScreenMS)));
+        if (record.size() == 2) {
+            const TFlashRecordEntry &inner = record.at(0);
+            QCOMPARE(inner.requestedMS, 2);
+            QVERIFY(inner.onScreenMS >= 1);
+            // The outer word came first: the time of day is each word's onset
+            // (counted round midnight).
+            const int innerLater = (outer.shownAt.msecsTo(inner.shownAt) + 86'400'000) % 86'400'000;
+            QVERIFY2(innerLater < 60'000, qPrintable(QString::number(innerLater)));
+        }
+    }
+};
+
+QTEST_MAIN(TestFlashRecordForm)
+#include "tst_flashrecordform.moc"
