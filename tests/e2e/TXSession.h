@@ -74,7 +74,6 @@ public:
     ~TApplicationUnderTest();
 
     QString folder() const { return FFolder.path(); }
-    QString executablePath() const { return FExecutable; }
     QString settingsPath() const;
     // Writes the settings file the program reads at its start.
     bool writeSettings(const QByteArray &content) const;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QtTest>
 
 // "Nächstes Wort" held down with the keyboard (Alt+N and the server's key repeat):
@@ -56,6 +57,7 @@ private slots:
             const bool dark = screen.darkPixels(surface) > 200;
             changes += dark != shown ? 1 : 0;
             shown = dark;
+            QThread::usleep(1000);
         }
         session.xdotool({QStringLiteral("keyup"), QStringLiteral("alt+n")});
         // Words came and went while the key was down (this poll may miss some).

@@ -17,11 +17,9 @@ private:
         const QString window = session.waitForWindow(QStringLiteral("Tarvenau | Velmora"));
         if (window.isEmpty())
             return window;
-        for (int i = 0; i < 100 && geometry.width() <= 1; ++i) {
-            geometry = session.windowGeometry(window);
-            QTest::qWait(50);
-        }
-        return window;
+        const bool placed = QTest::qWaitFor(
+            [&] { return (geometry = session.windowGeometry(window)).width() > 1; }, 5000);
+        return placed ? window : QString();
     }
     static void closeByKeyboard(TXSession &session, const QString &window)
     {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QtTest>
 
 // A user opens a word list through the file dialog and shows its first word.
@@ -64,6 +65,7 @@ private slots:
                 shownAt = timer.elapsed();
             if (dark == 0 && shownAt >= 0)
                 goneAt = timer.elapsed();
+            QThread::usleep(1000);
         }
         QVERIFY2(shownAt >= 0, "the word never reached the screen");
         QVERIFY2(goneAt >= 0, "the word stayed on the screen");

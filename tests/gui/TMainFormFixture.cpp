@@ -1,6 +1,7 @@
 #include "TMainFormFixture.h"
 
 #include "core/StatusTexts.h"
+#include "forms-common/TIntegerSpinEdit.h"
 
 #include <QDialog>
 #include <QFile>
@@ -58,6 +59,13 @@ void TMainFormFixture::click(const char *buttonName)
 void TMainFormFixture::trigger(const char *actionName)
 {
     action(actionName)->trigger();
+}
+
+int TMainFormFixture::confirmValue(QDialog &dialog, int value)
+{
+    dialog.findChild<TIntegerSpinEdit *>()->setValue(value);
+    dialog.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+    return dialog.result();
 }
 
 QPushButton *TMainFormFixture::button(const char *name) const

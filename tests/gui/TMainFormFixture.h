@@ -33,6 +33,8 @@ public:
     void load(const QString &path);
     void click(const char *buttonName);
     void trigger(const char *actionName);
+    // Sets a numeric setting dialog to the value and presses its OK; the dialog's result.
+    static int confirmValue(QDialog &dialog, int value);
     QPushButton *button(const char *name) const;
     QAction *action(const char *name) const;
     QString position() const;

@@ -19,8 +19,6 @@ bool TScriptedPrompter::askYesNo(QWidget *, const QString &caption, const QStrin
 std::optional<QString> TScriptedPrompter::chooseFile(QFileDialog &dialog)
 {
     lastDialogTitle = dialog.windowTitle();
-    lastDialogFolder = dialog.directory().absolutePath();
-    lastDialogFilters = dialog.nameFilters();
     shown.append({QStringLiteral("file"), Icon::Information, dialog.windowTitle(), QString()});
     return chosenFiles.isEmpty() ? std::nullopt : chosenFiles.takeFirst();
 }

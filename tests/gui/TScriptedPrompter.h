@@ -33,10 +33,8 @@ public:
     std::optional<QString> chooseFile(QFileDialog &dialog) override;
     bool reportError(QWidget *parent, const QString &message) override;
 
-    // The file dialog's title and folder when it was shown last.
+    // The file dialog's title when it was shown last.
     QString lastDialogTitle;
-    QString lastDialogFolder;
-    QStringList lastDialogFilters;
 
     int count(const QString &kind) const;
     void clear() { shown.clear(); }

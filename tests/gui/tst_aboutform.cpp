@@ -1,3 +1,4 @@
+#include "TModalWatcher.h"
 #include "TScriptedPrompter.h"
 #include "core/AboutTexts.h"
 #include "frmAbout/TAboutForm.h"
@@ -10,50 +11,17 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
-#include <functional>
 #include <memory>
 
 namespace {
 
 const QLocale kGerman(QLocale::German, QLocale::Germany);
 const QString kSeparator(35, QLatin1Char('-'));
-
-// Waits for the modal version window, hands it to the check and closes it.
-class TModalWatcher : public QObject
-{
-public:
-    explicit TModalWatcher(std::function<void(TAboutForm *)> check) : FCheck(std::move(check))
-    {
-        connect(&FTimer, &QTimer::timeout, this, &TModalWatcher::poll);
-        FTimer.start(10);
-    }
-
-    QPointer<TAboutForm> seen;
-    bool wasModal = false;
-    bool hadParent = true;
-
-private:
-    void poll()
-    {
-        auto *form = qobject_cast<TAboutForm *>(QApplication::activeModalWidget());
-        if (!form || !form->isVisible())
-            return;
-        FTimer.stop();
-        seen = form;
-        wasModal = form->isModal();
-        hadParent = form->parent() != nullptr;
-        FCheck(form);
-        form->reject();
-    }
-
-    std::function<void(TAboutForm *)> FCheck;
-    QTimer FTimer;
-};
 
 } // namespace
 
@@ -478,15 +446,23 @@ private slots:
         QString company;
         QString fileVersion;
         std::uint64_t size = 0;
-        TModalWatcher watcher([&](TAboutForm *form) {
-            company = form->findChild<QPlainTextEdit *>("memValue")->toPlainText();
-            fileVersion = form->findChild<QLabel *>("lblFileVersion")->text();
-            size = form->fileSize();
+        QPointer<TAboutForm> seen;
+        bool wasModal = false;
+        bool hadParent = true;
+        TModalWindowWatcher<TAboutForm> watcher([&](TAboutForm &form) {
+            seen = &form;
+            wasModal = form.isModal();
+            hadParent = form.parent() != nullptr;
+            company = form.findChild<QPlainTextEdit *>("memValue")->toPlainText();
+            fileVersion = form.findChild<QLabel *>("lblFileVersion")->text();
+            size = form.fileSize();
+            form.reject();
         });
         TAboutForm::execute(&mainWindow);
-        QVERIFY(watcher.wasModal);
-        QVERIFY(!watcher.hadParent);
-        QVERIFY(watcher.seen.isNull());
+        QVERIFY2(watcher.handled(), qPrintable(watcher.failure()));
+        QVERIFY(wasModal);
+        QVERIFY(!hadParent);
+        QVERIFY(seen.isNull());
         // The program's own version information and its own executable file.
         QCOMPARE(company, QStringLiteral("Velmora"));
         QVERIFY(fileVersion.startsWith(QStringLiteral("1.")));
@@ -504,12 +480,18 @@ private slots:
         mainForm.show();
         QVERIFY(QTest::qWaitForWindowExposed(&mainForm));
         QString title;
-        TModalWatcher watcher([&](TAboutForm *form) { title = form->windowTitle(); });
+        QPointer<TAboutForm> seen;
+        TModalWindowWatcher<TAboutForm> watcher([&](TAboutForm &form) {
+            seen = &form;
+            title = form.windowTitle();
+            form.reject();
+        });
         auto *about = mainForm.findChild<QAction *>(QStringLiteral("mnuHelpAbout"));
         QVERIFY(about);
         about->trigger();
+        QVERIFY2(watcher.handled(), qPrintable(watcher.failure()));
         QCOMPARE(title, QStringLiteral("Version Information"));
-        QVERIFY(watcher.seen.isNull());
+        QVERIFY(seen.isNull());
         QVERIFY(mainForm.isVisible());
     }
 };

@@ -4,11 +4,13 @@
 #include "frmMain/TStatusBar.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -187,13 +189,25 @@ private slots:
         QCOMPARE(form->wordListDialog().fileMode(), QFileDialog::ExistingFile);
     }
 
-    void closeByMenu()
+    // "&Beenden" saves the settings and ends the program: the event loop of the
+    // program ends with its last window, as in main().
+    void closeByMenuSavesAndEnds()
     {
         auto form = createForm();
+        form->setDisplayTimeMS(777);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        action(*form, "mnuClose")->trigger();
+        QFile::remove(form->settingsPath());
+        QTimer::singleShot(0, form.get(), [&] { action(*form, "mnuClose")->trigger(); });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, this, [] { QCoreApplication::exit(1); });
+        watchdog.start(5000);
+        QCOMPARE(QApplication::exec(), 0);
         QVERIFY(!form->isVisible());
+        QFile file(form->settingsPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("\r\nDisplayTimeMS=777\r\n"));
     }
 
     void initialAppearance()

@@ -1,6 +1,5 @@
 #include "TMainFormFixture.h"
 #include "core/StatusTexts.h"
-#include "forms-common/TIntegerSpinEdit.h"
 #include "frmMain/TDrawingSurface.h"
 #include "frmMain/TFontChooser.h"
 #include "frmMain/TStatusBar.h"
@@ -48,9 +47,7 @@ private slots:
         fixture.dialogScript = [&](QDialog &dialog) {
             if (result != int(QDialog::Accepted))
                 return result;
-            dialog.findChild<TIntegerSpinEdit *>()->setValue(typed.toInt());
-            dialog.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
-            return dialog.result();
+            return TMainFormFixture::confirmValue(dialog, typed.toInt());
         };
         fixture.trigger("mnuItemCount");
         QCOMPARE(fixture.position(), expected);

@@ -1,3 +1,4 @@
+#include "TModalWatcher.h"
 #include "TScriptedPrompter.h"
 #include "core/StatusTexts.h"
 #include "forms-common/TIntegerSpinEdit.h"
@@ -9,7 +10,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -231,15 +231,13 @@ private slots:
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         bool modal = false;
-        QTimer::singleShot(0, this, [&] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            modal = dialog->isModal();
-            typeIntoField(*dialog, QStringLiteral("75"));
-            clickButton(*dialog, "btnOk");
+        TModalWindowWatcher<QDialog> watcher([&](QDialog &dialog) {
+            modal = dialog.isModal();
+            typeIntoField(dialog, QStringLiteral("75"));
+            clickButton(dialog, "btnOk");
         });
         menuEntry(*form, QStringLiteral("count"))->trigger();
+        QVERIFY2(watcher.handled(), qPrintable(watcher.failure()));
         QVERIFY(modal);
         QCOMPARE(form->exerciseMaxCount(), 75);
         QCOMPARE(form->statusText(status::kPositionPanel), QStringLiteral("0 / 75"));

@@ -1,5 +1,7 @@
 #include "TMainFormFixture.h"
+#include "core/ProgramRandom.h"
 #include "core/StatusTexts.h"
+#include "core/WordOrdering.h"
 
 #include <QtTest>
 
@@ -84,21 +86,87 @@ private slots:
     }
 
     // An ordering starts the exercise again at the first word but does not bring
-    // back a limit question already answered.
+    // back a limit question already answered, "Ja" or "Nein".
+    void positionAndLimitAfterOrdering_data()
+    {
+        QTest::addColumn<QString>("ordering");
+        QTest::addColumn<bool>("answer");
+        for (const char *ordering : {"mnuSorted", "mnuLength", "mnuRandomize"}) {
+            QTest::addRow("%s after Ja", ordering) << QString::fromLatin1(ordering) << true;
+            QTest::addRow("%s after Nein", ordering) << QString::fromLatin1(ordering) << false;
+        }
+    }
     void positionAndLimitAfterOrdering()
     {
+        QFETCH(QString, ordering);
+        QFETCH(bool, answer);
         TMainFormFixture fixture;
         fixture.start();
-        fixture.load(fixture.writeNumberedList("liste.txt", 10));
+        fixture.load(fixture.writeNumberedList("liste.txt", 50));
+        for (int i = 0; i < 39; ++i)
+            fixture.click("btnNext");
+        fixture.prompter.answers = {answer};
         fixture.click("btnNext");
-        fixture.click("btnNext");
-        QCOMPARE(fixture.position(), QStringLiteral("3 / 40"));
-        fixture.trigger("mnuRandomize");
+        QCOMPARE(fixture.prompter.count("question"), 1);
+        QCOMPARE(fixture.form->limitAnswer(), answer ? 1 : 0);
+        QCOMPARE(fixture.position(),
+                 answer ? QStringLiteral("41 / 40") : QStringLiteral("40 / 40"));
+
+        fixture.trigger(ordering.toLatin1().constData());
         QCOMPARE(fixture.form->currentIndex(), 0);
         QCOMPARE(fixture.position(), QStringLiteral("1 / 40"));
         QCOMPARE(fixture.form->statusText(status::kTotalPanel),
-                 QStringLiteral("Gesamtanzahl: 10      "));
-        QCOMPARE(fixture.form->limitAnswer(), -1);
+                 QStringLiteral("Gesamtanzahl: 50      "));
+        QCOMPARE(fixture.form->limitAnswer(), answer ? 1 : 0);
+
+        // Past the planned number again: no second question.
+        for (int i = 0; i < 41; ++i)
+            fixture.click("btnNext");
+        QCOMPARE(fixture.prompter.count("question"), 1);
+        QCOMPARE(fixture.position(), QStringLiteral("42 / 40"));
+    }
+
+    // Start-up puts the saved list into the saved ordering.
+    void startUpAppliesTheSavedOrdering_data()
+    {
+        QTest::addColumn<int>("sortOrder");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QStringList>("expected"); // empty: shuffled
+        QTest::newRow("alphabetical descending")
+            << 1 << false << QStringList{"Uhr", "Schmetterling", "Maus", "ei", "Apfel"};
+        QTest::newRow("by length ascending")
+            << 2 << true << QStringList{"ei", "Uhr", "Maus", "Apfel", "Schmetterling"};
+        QTest::newRow("by length descending")
+            << 2 << false << QStringList{"Schmetterling", "Apfel", "Maus", "Uhr", "ei"};
+        QTest::newRow("random") << 3 << true << QStringList{};
+    }
+    void startUpAppliesTheSavedOrdering()
+    {
+        QFETCH(int, sortOrder);
+        QFETCH(bool, ascending);
+        QFETCH(QStringList, expected);
+        TMainFormFixture fixture;
+        const QByteArray content = "Maus\r\nei\r\nSchmetterling\r\nApfel\r\nUhr\r\n";
+        const QString list = fixture.writeList(QStringLiteral("tiere.txt"), content);
+        fixture.writeList(QStringLiteral("tarvenau.ini"),
+                          "[LastSettings]\r\nWordList=" + list.toUtf8() +
+                              "\r\nSortOrder=" + QByteArray::number(sortOrder) +
+                              "\r\nSortAsc=" + (ascending ? "1" : "0") + "\r\n");
+        if (expected.isEmpty()) {
+            // The shuffle the program's generator gives from where it stands now.
+            std::mt19937 generator = programRandom();
+            TWordList shuffled;
+            shuffled.setText(content);
+            ::ShuffleWords(shuffled, generator);
+            for (std::int32_t i = 0; i < shuffled.count(); ++i)
+                expected << QString::fromUtf8(shuffled.word(i));
+            QVERIFY(expected != (QStringList{"Maus", "ei", "Schmetterling", "Apfel", "Uhr"}));
+        }
+        fixture.form = fixture.createForm();
+        QCOMPARE(words(*fixture.form), expected);
+        QCOMPARE(fixture.form->sortOrder(), sortOrder);
+        QCOMPARE(fixture.form->sortAsc(), ascending);
+        QCOMPARE(fixture.position(), QStringLiteral("1 / 40"));
     }
 
     void orderingWithoutList()

@@ -1,3 +1,4 @@
+#include "TModalWatcher.h"
 #include "TScriptedPrompter.h"
 #include "forms-common/TIntegerSpinEdit.h"
 #include "frmItemCountEdit/TItemCountForm.h"
@@ -8,7 +9,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest>
 
 #include <limits>
@@ -418,17 +418,15 @@ private slots:
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         int buttons = 0;
-        QTimer::singleShot(0, this, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            caption = box->windowTitle();
-            text = box->text();
-            icon = box->icon();
-            buttons = box->buttons().size();
-            QTest::keyClick(box, Qt::Key_Return);
+        TModalWindowWatcher<QMessageBox> watcher([&](QMessageBox &box) {
+            caption = box.windowTitle();
+            text = box.text();
+            icon = box.icon();
+            buttons = box.buttons().size();
+            QTest::keyClick(&box, Qt::Key_Return);
         });
         QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+        QVERIFY2(watcher.handled(), qPrintable(watcher.failure()));
 
         QCOMPARE(caption, kErrorCaption);
         QCOMPARE(text, kSpeedErrorText);

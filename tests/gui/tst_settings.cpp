@@ -1,6 +1,10 @@
 #include "TMainFormFixture.h"
 #include "core/StatusTexts.h"
+#include "frmItemCountEdit/TItemCountForm.h"
+#include "frmMain/TFontChooser.h"
+#include "frmSpeedEdit/TSpeedSettingForm.h"
 
+#include <QColorDialog>
 #include <QDir>
 #include <QFile>
 #include <QTimer>
@@ -23,7 +27,140 @@ private:
         file.write(content);
     }
 
+    // The values of section LastSettings, by key.
+    static QMap<QByteArray, QByteArray> keys(const QByteArray &content)
+    {
+        QMap<QByteArray, QByteArray> result;
+        for (const QByteArray &line : content.split('\n')) {
+            const qsizetype equals = line.indexOf('=');
+            if (equals > 0)
+                result.insert(line.left(equals), line.mid(equals + 1).chopped(1));
+        }
+        return result;
+    }
+    static QStringList words(const TMainForm &form)
+    {
+        QStringList result;
+        for (std::int32_t i = 0; i < form.wordList().count(); ++i)
+            result << QString::fromUtf8(form.wordList().word(i));
+        return result;
+    }
+    // Answers every settings dialog of the main window with a value of its own.
+    static int changeEverySetting(QDialog &dialog)
+    {
+        if (auto *chooser = qobject_cast<TFontChooser *>(&dialog)) {
+            QFont font(QStringLiteral("Liberation Serif"));
+            font.setPointSize(30);
+            font.setBold(true);
+            font.setItalic(true);
+            font.setUnderline(true);
+            chooser->setCurrentFont(font);
+            chooser->setCurrentColor(QColor(0, 0, 255));
+            return int(QDialog::Accepted);
+        }
+        if (auto *chooser = qobject_cast<QColorDialog *>(&dialog)) {
+            chooser->setCurrentColor(QColor(0x12, 0x34, 0x56));
+            return int(QDialog::Accepted);
+        }
+        const int value = qobject_cast<TSpeedSettingForm *>(&dialog) ? 1234
+                          : qobject_cast<TItemCountForm *>(&dialog)  ? 77
+                                                                     : -1;
+        if (value < 0)
+            return int(QDialog::Rejected);
+        return TMainFormFixture::confirmValue(dialog, value);
+    }
+
 private slots:
+    // Every setting changed through the window comes back in a new window.
+    void everySettingComesBack_data()
+    {
+        QTest::addColumn<QStringList>("orderings");
+        QTest::addColumn<int>("sortOrder");
+        QTest::addColumn<bool>("ascending");
+        QTest::newRow("file order") << QStringList{} << 0 << true;
+        QTest::newRow("alphabetical ascending") << QStringList{"mnuSorted"} << 1 << true;
+        QTest::newRow("alphabetical descending")
+            << QStringList{"mnuSorted", "mnuSorted"} << 1 << false;
+        QTest::newRow("by length ascending") << QStringList{"mnuLength"} << 2 << true;
+        QTest::newRow("by length descending")
+            << QStringList{"mnuLength", "mnuLength"} << 2 << false;
+        QTest::newRow("random") << QStringList{"mnuLength", "mnuLength", "mnuRandomize"} << 3
+                                << true;
+    }
+    void everySettingComesBack()
+    {
+        QFETCH(QStringList, orderings);
+        QFETCH(int, sortOrder);
+        QFETCH(bool, ascending);
+        TMainFormFixture fixture;
+        fixture.start();
+        const QString list = fixture.writeList(QStringLiteral("tiere.txt"),
+                                               "Maus\r\nEi\r\nSchmetterling\r\nApfel\r\nUhr\r\n");
+        fixture.load(list);
+        for (const QString &ordering : orderings)
+            fixture.trigger(ordering.toLatin1().constData());
+        fixture.dialogScript = &changeEverySetting;
+        for (const char *command :
+             {"mnuChangeFont", "mnuChangeBackgroundColor", "mnuChangeDisplayTime", "mnuItemCount"})
+            fixture.trigger(command);
+        fixture.form->showMaximized();
+        QTRY_VERIFY(fixture.form->windowState() & Qt::WindowMaximized);
+        const TWordFont font = fixture.form->fontDialog().font;
+        const std::uint32_t background = fixture.form->backgroundColorDialog().color;
+        const QStringList wordsAtClose = words(*fixture.form);
+        QVERIFY(fixture.form->close());
+
+        const QByteArray saved = readAll(fixture.form->settingsPath());
+        const QMap<QByteArray, QByteArray> values = keys(saved);
+        QCOMPARE(values.size(), 16);
+        QCOMPARE(values.value("WordList"), list.toUtf8());
+        QCOMPARE(values.value("SortOrder"), QByteArray::number(sortOrder));
+        QCOMPARE(values.value("SortAsc"), ascending ? QByteArray("1") : QByteArray("0"));
+        QCOMPARE(values.value("DisplayTimeMS"), QByteArray("1234"));
+        QCOMPARE(values.value("ExerciseMaxCount"), QByteArray("77"));
+        QCOMPARE(values.value("FontName"), QByteArray("Liberation Serif"));
+        QCOMPARE(values.value("FontSize"), QByteArray("30"));
+        QCOMPARE(values.value("FontStyle"),
+                 QByteArray::number(TWordFont::Bold | TWordFont::Italic | TWordFont::Underline));
+        QCOMPARE(values.value("FontColor"), QByteArray::number(0xFF0000));
+        QCOMPARE(values.value("BckGColor"), QByteArray::number(0x563412));
+        QCOMPARE(values.value("WindowState"), QByteArray("2"));
+
+        fixture.form = fixture.createForm();
+        const TMainForm &form = *fixture.form;
+        QCOMPARE(form.wordListFile(), list);
+        QCOMPARE(form.statusText(status::kFileNamePanel), list);
+        QCOMPARE(form.sortOrder(), sortOrder);
+        QCOMPARE(form.sortAsc(), ascending);
+        QCOMPARE(form.displayTimeMS(), 1234);
+        QCOMPARE(form.exerciseMaxCount(), 77);
+        QCOMPARE(form.fontDialog().font, font);
+        QCOMPARE(form.backgroundColorDialog().color, background);
+        QVERIFY(form.windowState() & Qt::WindowMaximized);
+        QCOMPARE(fixture.prompter.count("error"), 0);
+        // The list comes back in its order; a random one is shuffled anew.
+        QStringList wordsAfterStart = words(form);
+        if (sortOrder == 3) {
+            wordsAfterStart.sort();
+            QStringList sorted = wordsAtClose;
+            sorted.sort();
+            QCOMPARE(wordsAfterStart, sorted);
+        } else {
+            QCOMPARE(wordsAfterStart, wordsAtClose);
+        }
+
+        // Closed again unchanged, the new window writes what it read (the bounds of
+        // a maximised window are the platform's).
+        QVERIFY(fixture.form->close());
+        QMap<QByteArray, QByteArray> again = keys(readAll(fixture.form->settingsPath()));
+        QMap<QByteArray, QByteArray> expected = values;
+        for (const char *bound : {"WindowHeight", "WindowWidth", "WindowTop", "WindowLeft"}) {
+            QVERIFY(again.remove(bound) == 1);
+            expected.remove(bound);
+        }
+        QCOMPARE(again, expected);
+    }
+
     void withoutSettingsFile()
     {
         TMainFormFixture fixture;
@@ -209,6 +346,8 @@ private slots:
         QCOMPARE(fixture.position(), QStringLiteral("0 / 0"));
     }
 
+    // The close waits for the flash to end and saves then, once: nothing is written
+    // while the word is shown, nor after the window has gone.
     void closingDuringAFlashSavesOnce()
     {
         TMainFormFixture fixture;
@@ -218,13 +357,27 @@ private slots:
         fixture.form = fixture.createForm();
         fixture.form->show();
         QVERIFY(QTest::qWaitForWindowExposed(fixture.form.get()));
-        QFile::remove(fixture.form->settingsPath());
-        QTimer::singleShot(50, fixture.form.get(), [&] { fixture.form->close(); });
+        const QString path = fixture.form->settingsPath();
+        QVERIFY(QFile::remove(path));
+        bool flashing = false;
+        bool savedDuringTheFlash = true;
+        QTimer::singleShot(50, fixture.form.get(), [&] {
+            flashing = fixture.form->isFlashing();
+            fixture.form->close();
+            savedDuringTheFlash = QFile::exists(path);
+        });
         fixture.click("btnDisplay");
+        QVERIFY(flashing);
+        QVERIFY(!savedDuringTheFlash);
         QTRY_VERIFY(!fixture.form->isVisible());
-        const QByteArray content = readAll(fixture.form->settingsPath());
+        const QByteArray content = readAll(path);
         QVERIFY(content.contains("DisplayTimeMS=20000\r\n"));
-        QCOMPARE(content.count("[LastSettings]"), 1);
+
+        QVERIFY(QFile::remove(path));
+        QTest::qWait(200);
+        fixture.form.reset();
+        QCoreApplication::processEvents();
+        QVERIFY2(!QFile::exists(path), "the settings were written again after the close");
     }
 };
 

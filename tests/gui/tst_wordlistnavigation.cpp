@@ -257,6 +257,37 @@ private slots:
         QCOMPARE(fixture.prompter.count("question"), 2);
     }
 
+    // A planned number lowered below the position: "Anzeigen" and "Zurück" never
+    // ask, the next "Nächstes Wort" does.
+    void limitLoweredBelowThePosition()
+    {
+        TMainFormFixture fixture;
+        fixture.start();
+        fixture.load(fixture.writeNumberedList("liste.txt", 30));
+        for (int i = 0; i < 10; ++i)
+            fixture.click("btnNext");
+        QCOMPARE(fixture.position(), QStringLiteral("11 / 40"));
+        fixture.dialogScript = [](QDialog &dialog) {
+            return TMainFormFixture::confirmValue(dialog, 5);
+        };
+        fixture.trigger("mnuItemCount");
+        QCOMPARE(fixture.form->exerciseMaxCount(), 5);
+
+        fixture.click("btnDisplay");
+        fixture.click("btnPrev");
+        fixture.click("btnDisplay");
+        QCOMPARE(fixture.prompter.count("question"), 0);
+        QCOMPARE(fixture.position(), QStringLiteral("10 / 5"));
+
+        fixture.prompter.answers = {false};
+        fixture.click("btnNext");
+        QCOMPARE(fixture.prompter.count("question"), 1);
+        QCOMPARE(fixture.prompter.shown.last().caption,
+                 QStringLiteral("Maximale Übungsanzahl erreicht"));
+        QCOMPARE(fixture.form->currentIndex(), 9);
+        QCOMPARE(fixture.form->limitAnswer(), 0);
+    }
+
     void cancellingTheDialogChangesNothing()
     {
         TMainFormFixture fixture;

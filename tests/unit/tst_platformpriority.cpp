@@ -28,8 +28,7 @@ int niceOf(pid_t thread)
     return ::getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
 }
 
-// True when the calling thread may go to this nice value; otherwise the raising
-// calls leave it where it was, and only the restoring can be checked.
+// True when the calling thread may go to this nice value.
 bool mayReach(int nice)
 {
     const pid_t self = threadId();
@@ -84,6 +83,10 @@ private slots:
 
     void init()
     {
+        // Where the process may not raise its priority, the raising calls leave it
+        // where it was, and nothing here would show whether they work.
+        if (!mayReach(-10))
+            QSKIP("this process may not raise its priority");
         platform::setThreadPriority(platform::ThreadPriority::Normal);
         platform::setPriorityClass(platform::PriorityClass::Normal);
     }

@@ -1,5 +1,7 @@
 #include "core/TVersionInfo.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -103,6 +105,7 @@ private slots:
         QCOMPARE(info.value("ProductName"), QStringLiteral("Tarvenau"));
     }
 
+    // The values the build writes into the template.
     void ownVersionInformation_data()
     {
         QTest::addColumn<QString>("key");
@@ -111,16 +114,6 @@ private slots:
         QTest::newRow("FileVersion") << "FileVersion" << version + ".0";
         QTest::newRow("FileDescription") << "FileDescription"
                                          << "Tarvenau – Trainer für die Lesegeschwindigkeit";
-        QTest::newRow("LegalCopyright") << "LegalCopyright"
-                                        << "Copyright © 2021 Velmora";
-        QTest::newRow("CompanyName") << "CompanyName"
-                                     << "Velmora";
-        QTest::newRow("InternalName") << "InternalName"
-                                      << "tarvenau";
-        QTest::newRow("LegalTrademarks") << "LegalTrademarks"
-                                         << "";
-        QTest::newRow("OriginalFileName") << "OriginalFileName"
-                                          << "tarvenau";
         QTest::newRow("ProductName") << "ProductName"
                                      << "Tarvenau";
         QTest::newRow("ProductVersion") << "ProductVersion" << version;
@@ -133,6 +126,27 @@ private slots:
         info.readOwnVersionInfo();
         QVERIFY(info.contains(key));
         QCOMPARE(info.value(key), expected);
+    }
+
+    // Every entry of the template the build reads is in the program, and the ones
+    // the build does not fill in are there as the template has them.
+    void ownVersionInformationFollowsTheTemplate()
+    {
+        QFile file(QStringLiteral(TARVENAU_VERSION_TEMPLATE));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        const QString text = QString::fromUtf8(file.readAll());
+        static const QRegularExpression entry(QStringLiteral("\\{\"(\\w+)\", \"([^\"]*)\"\\},"));
+        TVersionInfo info;
+        info.readOwnVersionInfo();
+        int entries = 0;
+        for (const QRegularExpressionMatch &match : entry.globalMatch(text)) {
+            ++entries;
+            const QString key = match.captured(1);
+            QVERIFY2(info.contains(key), qPrintable(key));
+            if (!match.captured(2).contains(QLatin1Char('@')))
+                QCOMPARE(info.value(key), match.captured(2));
+        }
+        QCOMPARE(entries, TVersionResource::own().stringTables.first().strings.size());
     }
 
     void ownCommentIsGerman()
