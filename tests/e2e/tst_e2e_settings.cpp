@@ -48,7 +48,9 @@ private slots:
         QFile file(application.settingsPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().split('\n');
-        QCOMPARE(lines.size(), 18); // the section, sixteen keys, and the end after the last CR LF
+        // The section, sixteen keys, the refresh lock's, and the end after the last CR LF.
+        QCOMPARE(lines.size(), 19);
+        QCOMPARE(lines.at(17), QByteArray("FrameLocked=0\r"));
         QCOMPARE(lines.at(0), QByteArray("[LastSettings]\r"));
         QVERIFY(lines.contains("WindowWidth=900\r"));
         QVERIFY(lines.contains("WindowHeight=600\r"));

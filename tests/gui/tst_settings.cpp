@@ -112,7 +112,10 @@ private slots:
 
         const QByteArray saved = readAll(fixture.form->settingsPath());
         const QMap<QByteArray, QByteArray> values = keys(saved);
-        QCOMPARE(values.size(), 16);
+        // The sixteen keys and the refresh lock's, which the offscreen platform
+        // cannot switch on.
+        QCOMPARE(values.size(), 17);
+        QCOMPARE(values.value("FrameLocked"), QByteArray("0"));
         QCOMPARE(values.value("WordList"), list.toUtf8());
         QCOMPARE(values.value("SortOrder"), QByteArray::number(sortOrder));
         QCOMPARE(values.value("SortAsc"), ascending ? QByteArray("1") : QByteArray("0"));
