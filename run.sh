@@ -7,6 +7,8 @@
 #   ./run.sh fuzz [seconds]  build the libFuzzer targets with clang and run each
 #                     for the given time (default 60 s)
 #   ./run.sh bench    install what is missing and run the flash benchmark (bench/)
+#   ./run.sh bench-frames  install what is missing and count the refreshes each
+#                     flash lasts on a simulated monitor, for both timings (bench/)
 #   ./run.sh bench-lists  install what is missing (word list, German locale) and
 #                     time loading, the orderings and the start-up on a large list
 set -euo pipefail
@@ -14,7 +16,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libgl-dev
           xvfb xauth xdotool x11-utils fonts-liberation wngerman locales
-          qt6-translations-l10n libxcb-xtest0-dev libicu-dev)
+          qt6-translations-l10n libxcb-xtest0-dev libxcb-present-dev libicu-dev)
 # Only for ./run.sh fuzz.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Only for ./run.sh bench-lists (GNU sort and the German dictionary for comparison).
@@ -119,6 +121,11 @@ case "$command" in
         shift
         exec bench/run-flash-benchmark.sh "$@"
         ;;
+    bench-frames)
+        install_packages
+        shift
+        exec bench/run-frame-benchmark.sh "$@"
+        ;;
     bench-lists)
         install_packages "${BENCH_LIST_PACKAGES[@]}"
         ensure_locale de_DE.UTF-8
@@ -126,7 +133,7 @@ case "$command" in
         exec bench/run-list-benchmark.sh "$@"
         ;;
     *)
-        echo "usage: $0 [run|test|build|sanitize|fuzz [seconds]|bench|bench-lists]" >&2
+        echo "usage: $0 [run|test|build|sanitize|fuzz [seconds]|bench|bench-frames|bench-lists]" >&2
         exit 2
         ;;
 esac

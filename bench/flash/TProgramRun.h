@@ -16,6 +16,8 @@ public:
     TProgramRun(const TProgramRun &) = delete;
     TProgramRun &operator=(const TProgramRun &) = delete;
 
+    // Lines added to the settings file's [LastSettings] (each ending in "\r\n").
+    void setExtraSettings(const QByteArray &lines) { FExtraSettings = lines; }
     // Starts the program and gives its window the keyboard focus.
     bool start(int displayTimeMs, QString &error);
     QRect geometry() const { return FGeometry; }
@@ -23,6 +25,8 @@ public:
     QRect surface() const;
     // Ends the program as a user does (Alt+F4); false if it did not end cleanly.
     bool close();
+    // What the program wrote to its standard error; all of it once it has ended.
+    QByteArray output() { return FApplication.output(); }
 
     static QString word() { return QStringLiteral("HAUS"); }
 
@@ -31,6 +35,7 @@ private:
 
     const TXSession &FSession;
     TApplicationUnderTest FApplication;
+    QByteArray FExtraSettings;
     QString FWindow;
     QRect FGeometry;
 };
