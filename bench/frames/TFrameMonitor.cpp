@@ -46,6 +46,7 @@ TFrameFlash TFrameMonitor::follow(const std::function<void()> &trigger, int requ
     std::uniform_real_distribution<double> phase(0.05, 0.95);
     sleepUntilNs(FClock.frameStartNs(msc) +
                  static_cast<std::int64_t>(period * (0.5 + phase(FRandom))));
+    const int offGridBefore = FClock.offGrid();
     result.keyTime = monotonicNs();
     trigger();
 
@@ -80,5 +81,7 @@ TFrameFlash TFrameMonitor::follow(const std::function<void()> &trigger, int requ
             break;
         }
     }
+    // Notifications arrive after their frame: these cover the flash and the frames after it.
+    result.serverLate = FClock.offGrid() > offGridBefore;
     return result;
 }

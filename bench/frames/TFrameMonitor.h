@@ -18,6 +18,9 @@ struct TFrameFlash
     // The probe woke up more than a quarter frame late for a frame between the key
     // and the word's end: such a flash is left out, its count could be wrong.
     bool late = false;
+    // The server's own frame clock ran more than a quarter frame off its grid while
+    // the flash lasted: a frame it showed late is the server's, not the program's.
+    bool serverLate = false;
     int frames = 0;
     std::uint64_t onsetMsc = 0;
     std::int64_t keyTime = 0;

@@ -53,6 +53,13 @@ int TFrameSeries::leftOut() const
                              [](const TFrameFlash &flash) { return flash.late; }));
 }
 
+int TFrameSeries::serverLate() const
+{
+    return int(std::count_if(flashes.begin(), flashes.end(), [](const TFrameFlash &flash) {
+        return flash.counted() && flash.serverLate;
+    }));
+}
+
 int TFrameSeries::missing() const
 {
     return int(std::count_if(flashes.begin(), flashes.end(),

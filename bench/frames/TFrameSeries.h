@@ -43,6 +43,8 @@ struct TFrameSeries
     int counted() const;
     // Left out for a late probe.
     int leftOut() const;
+    // Counted flashes during which the server's frame clock ran late.
+    int serverLate() const;
     // Never appeared, or never went, or came back.
     int missing() const;
     int stuck() const;
