@@ -110,18 +110,18 @@ bool writeCsv(const QString &path, const std::vector<TFrameSeries> &all)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     QTextStream out(&file);
-    out << "load,timing,requested_ms,flash,shown,cleared,came_back,late,worst_late_ms,server_late,"
-           "frames,"
-           "program_frames,onscreen_ms,latency_ms,onset_msc\n";
+    out << "load,timing,requested_ms,flash,shown,cleared,came_back,late,worst_late_ms,"
+           "server_late,frames,program_planned,program_frames,onscreen_ms,latency_ms,onset_msc\n";
     for (const TFrameSeries &series : all)
         for (std::size_t i = 0; i < series.flashes.size(); ++i) {
             const TFrameFlash &flash = series.flashes[i];
+            const TProgramFlash said =
+                i < series.program.size() ? series.program[i] : TProgramFlash();
             out << series.load << ',' << series.timing << ',' << series.requestedMs << ',' << i
                 << ',' << flash.shown << ',' << flash.cleared << ',' << flash.cameBack << ','
                 << flash.late << ',' << flash.worstLateMs << ',' << flash.serverLate << ','
-                << flash.frames << ',' << series.programFrames(i) << ','
-                << (i < series.program.size() ? series.program[i].onscreenMs : -1) << ','
-                << flash.latencyMs() << ',' << flash.onsetMsc << '\n';
+                << flash.frames << ',' << said.planned << ',' << series.programFrames(i) << ','
+                << said.onscreenMs << ',' << flash.latencyMs() << ',' << flash.onsetMsc << '\n';
         }
     out.flush();
     return out.status() == QTextStream::Ok && file.flush();
