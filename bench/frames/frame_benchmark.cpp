@@ -25,7 +25,10 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
