@@ -46,7 +46,6 @@ TFrameFlash TFrameMonitor::follow(const std::function<void()> &trigger, int requ
     std::uniform_real_distribution<double> phase(0.05, 0.95);
     sleepUntilNs(FClock.frameStartNs(msc) +
                  static_cast<std::int64_t>(period * (0.5 + phase(FRandom))));
-    const int offGridBefore = FClock.offGrid();
     result.keyTime = monotonicNs();
     trigger();
 
@@ -70,9 +69,10 @@ TFrameFlash TFrameMonitor::follow(const std::function<void()> &trigger, int requ
                 break;
             }
         } else if (!result.cleared) {
-            if (!visible)
+            if (!visible) {
                 result.cleared = true;
-            else if (++result.frames > longest)
+                result.offsetMsc = msc;
+            } else if (++result.frames > longest)
                 break;
         } else if (visible) {
             result.cameBack = true;
@@ -81,7 +81,8 @@ TFrameFlash TFrameMonitor::follow(const std::function<void()> &trigger, int requ
             break;
         }
     }
-    // Notifications arrive after their frame: these cover the flash and the frames after it.
-    result.serverLate = FClock.offGrid() > offGridBefore;
+    // Their notifications have come by now: the frames after the flash lie between.
+    result.serverLate = result.cleared && !result.cameBack &&
+                        (FClock.wasOffGrid(result.onsetMsc) || FClock.wasOffGrid(result.offsetMsc));
     return result;
 }

@@ -18,11 +18,13 @@ struct TFrameFlash
     // The probe woke up more than a quarter frame late for a frame between the key
     // and the word's end: such a flash is left out, its count could be wrong.
     bool late = false;
-    // The server's own frame clock ran more than a quarter frame off its grid while
-    // the flash lasted: a frame it showed late is the server's, not the program's.
+    // The server's own frame clock ran more than a quarter frame off its grid at
+    // the frame the word appeared or went: a change it showed late is the
+    // server's miss, not the program's.
     bool serverLate = false;
     int frames = 0;
     std::uint64_t onsetMsc = 0;
+    std::uint64_t offsetMsc = 0;
     std::int64_t keyTime = 0;
     // Start of the first frame that showed the word.
     std::int64_t onsetFrameStart = 0;

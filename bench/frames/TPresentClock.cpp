@@ -117,9 +117,10 @@ void TPresentClock::take(std::uint64_t msc, std::uint64_t ustUs, std::uint32_t s
         return;
     const std::int64_t ustNs = std::int64_t(ustUs) * 1000;
     ++FNotifications;
-    if (FPeriodNs > 0 && std::abs(double(ustNs - frameStartNs(msc))) > FPeriodNs / 4)
-        ++FOffGrid;
-    FTicks.push_back({msc, ustNs});
+    const bool offGrid =
+        FPeriodNs > 0 && std::abs(double(ustNs - frameStartNs(msc))) > FPeriodNs / 4;
+    FOffGrid += offGrid ? 1 : 0;
+    FTicks.push_back({msc, ustNs, offGrid});
     if (FTicks.size() > kKeptFrames)
         FTicks.pop_front();
     estimate();
@@ -147,6 +148,14 @@ void TPresentClock::estimate()
         phases.push_back(double(FTicks[i].ustNs) -
                          double(std::int64_t(FTicks[i].msc - FBaseMsc)) * FPeriodNs);
     FBaseNs = median(phases);
+}
+
+bool TPresentClock::wasOffGrid(std::uint64_t msc) const
+{
+    for (auto tick = FTicks.rbegin(); tick != FTicks.rend() && tick->msc >= msc; ++tick)
+        if (tick->msc == msc)
+            return tick->offGrid;
+    return true;
 }
 
 std::int64_t TPresentClock::frameStartNs(std::uint64_t msc) const

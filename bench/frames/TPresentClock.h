@@ -38,12 +38,15 @@ public:
     // by more than a quarter frame against the grid.
     int notifications() const { return FNotifications; }
     int offGrid() const { return FOffGrid; }
+    // Whether the notification of a recent frame came off the grid, or not at all.
+    bool wasOffGrid(std::uint64_t msc) const;
 
 private:
     struct TTick
     {
         std::uint64_t msc;
         std::int64_t ustNs;
+        bool offGrid;
     };
 
     void request(std::uint64_t msc);

@@ -323,9 +323,13 @@ int main(int argc, char *argv[])
     printLegend(options.selfTest);
     if (!options.csv.isEmpty() && !writeCsv(options.csv, all))
         fail(QStringLiteral("cannot write %1").arg(options.csv));
+    // The monitor must see N frames in every flash, and what the server reports
+    // wherever the server kept its own grid.
     if (options.selfTest)
         for (const TFrameSeries &series : all)
-            if (!meetsTarget(series) || series.counted() < options.flashes / 2)
+            if (series.counted() < options.flashes / 2 ||
+                series.withExpectedFrames() < series.counted() ||
+                series.agreeing() < series.counted() - series.serverLate())
                 return 1;
     return 0;
 }
