@@ -14,9 +14,12 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# dbus, rtkit and polkitd: the tests and the flash benchmark start a private
+# system bus with the RealtimeKit service, for the program run as an ordinary user.
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libgl-dev
           xvfb xauth xdotool x11-utils fonts-liberation wngerman locales
-          qt6-translations-l10n libxcb-xtest0-dev libxcb-present-dev libicu-dev)
+          qt6-translations-l10n libxcb-xtest0-dev libicu-dev libxcb-present-dev
+          weston xwayland dbus rtkit polkitd)
 # Only for ./run.sh fuzz.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Only for ./run.sh bench-lists (GNU sort and the German dictionary for comparison).

@@ -3,6 +3,7 @@
 # in the same run: builds the program and the benchmark (Release) in build-bench/
 # and prints one table with the targets.
 #   bench/run-list-benchmark.sh [--runs 5] [--quiet-wait 60] [word-list file]
+#   bench/run-list-benchmark.sh --equal-words-only [--runs 5]   (only the lists of equal words)
 # The default list is /usr/share/dict/ngerman (wngerman). Everything runs in the
 # German locale, so that the program's collation is German like GNU sort's. The
 # packages and the locale are set up by ./run.sh bench-lists, which then runs this.

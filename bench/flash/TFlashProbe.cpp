@@ -110,7 +110,9 @@ bool TFlashProbe::staysBlank(int ms) const
     return true;
 }
 
-TFlashMeasurement TFlashProbe::measure(std::int64_t keyTime, int requestedMs, int timeoutMs) const
+TFlashMeasurement
+TFlashProbe::measure(std::int64_t keyTime, int requestedMs, int timeoutMs,
+                     const std::function<void(TFlashMeasurement &)> &whileShown) const
 {
     TFlashMeasurement result;
     result.keyTime = keyTime;
@@ -130,6 +132,8 @@ TFlashMeasurement TFlashProbe::measure(std::int64_t keyTime, int requestedMs, in
         previous = now;
         sleepNs(FFinePollNs);
     }
+    if (whileShown)
+        whileShown(result);
 
     const std::int64_t fineFrom = result.onset + requestedMs * kMs - kFineLeadNs;
     const std::int64_t offsetDeadline =

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // What the probe saw of one flash. Times are CLOCK_MONOTONIC nanoseconds; an edge
@@ -22,6 +23,9 @@ struct TFlashMeasurement
     std::int64_t offset = 0;
     std::int64_t onsetGap = 0;
     std::int64_t offsetGap = 0;
+    // The nice value of the program's showing thread while the word was up
+    // (negative: raised priority).
+    int niceShown = 0;
 
     double durationMs() const { return (offset - onset) / 1e6; }
     double latencyMs() const { return (onset - keyTime) / 1e6; }
@@ -53,8 +57,11 @@ public:
     bool staysBlank(int ms) const;
     // Follows one flash whose key was sent at keyTime: waits for the word, then
     // for its end. Between the edges it polls more slowly, to leave the processor
-    // to the program and the X server.
-    TFlashMeasurement measure(std::int64_t keyTime, int requestedMs, int timeoutMs) const;
+    // to the program and the X server. whileShown, when given, is called once right
+    // after the word appeared, far from the end of the display time.
+    TFlashMeasurement
+    measure(std::int64_t keyTime, int requestedMs, int timeoutMs,
+            const std::function<void(TFlashMeasurement &)> &whileShown = {}) const;
 
 private:
     const TFramebuffer &FScreen;

@@ -28,6 +28,13 @@ int TFlashSeries::stuck() const
            }));
 }
 
+int TFlashSeries::raised() const
+{
+    return int(std::count_if(flashes.begin(), flashes.end(), [](const TFlashMeasurement &flash) {
+        return flash.shown && flash.niceShown < 0;
+    }));
+}
+
 int TFlashSeries::cutShort() const
 {
     int count = 0;

@@ -10,6 +10,8 @@
 struct TFlashSeries
 {
     QString load;
+    // Whom the program ran as: an ordinary user with or without RealtimeKit, or root.
+    QString runAs;
     int requestedMs = 0;
     int planned = 0;
     std::vector<TFlashMeasurement> flashes;
@@ -23,6 +25,8 @@ struct TFlashSeries
     int stuck() const;
     // Measured shorter than requested by more than the probe's uncertainty.
     int cutShort() const;
+    // Shown while the showing thread had a raised priority.
+    int raised() const;
     // Measured minus requested, in milliseconds, of every flash seen from start to end.
     std::vector<double> errors() const;
     std::vector<double> latencies() const;

@@ -1,5 +1,7 @@
 #include "TProgramRun.h"
 
+#include "TRealtimeKitSession.h"
+
 #include <QDir>
 #include <QThread>
 
@@ -53,6 +55,18 @@ bool TProgramRun::writeSettings(int displayTimeMs, QString &error)
         return false;
     }
     return true;
+}
+
+void TProgramRun::runAs(const QString &user, const QString &systemBus)
+{
+    FApplication.runAs(user);
+    FApplication.setEnvironmentVariable(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus);
+}
+
+int TProgramRun::showingThreadNice() const
+{
+    const qint64 pid = FApplication.processId();
+    return TRealtimeKitSession::niceOf(pid, pid).value_or(0);
 }
 
 bool TProgramRun::start(int displayTimeMs, QString &error)

@@ -18,8 +18,14 @@ public:
 
     // Lines added to the settings file's [LastSettings] (each ending in "\r\n").
     void setExtraSettings(const QByteArray &lines) { FExtraSettings = lines; }
+    // Runs the program as this user (empty: as the benchmark's own, root) with this
+    // address as its system bus; call before start().
+    void runAs(const QString &user, const QString &systemBus);
     // Starts the program and gives its window the keyboard focus.
     bool start(int displayTimeMs, QString &error);
+    // The nice value of the thread that shows the word (the main thread), 0 when
+    // it cannot be read.
+    int showingThreadNice() const;
     QRect geometry() const { return FGeometry; }
     // The part of the window the word is flashed on, above the buttons.
     QRect surface() const;

@@ -2,7 +2,9 @@
 // private Xvfb; keys are typed as a user types them, and a probe watches the
 // word in the server's frame buffer against CLOCK_MONOTONIC: when it appears,
 // when it goes, and how long after the key it came. Idle, and again with every
-// core kept busy.
+// core kept busy; each display time three times: the program run by an ordinary
+// user with the system's RealtimeKit service, by an ordinary user without it,
+// and by root.
 
 #include "TBenchMachine.h"
 #include "TCpuLoad.h"
@@ -11,6 +13,7 @@
 #include "TKeySender.h"
 #include "TOtherLoad.h"
 #include "TProgramRun.h"
+#include "TRealtimeKitSession.h"
 #include "TXSession.h"
 
 #include <QCoreApplication>
@@ -37,6 +40,10 @@ struct TOptions
     int longFromMs = 10000;
     int longFlashes = 3;
     QStringList loads{QStringLiteral("idle"), QStringLiteral("loaded")};
+    // Whom the program runs as: user+rtkit, user, root (see the notes under the tables).
+    QStringList runs{QStringLiteral("user+rtkit"), QStringLiteral("user"), QStringLiteral("root")};
+    // The ordinary user's login.
+    QString user = QStringLiteral("nobody");
     int finePollUs = 50;
     int pauseMs = 150;
     // Seconds to wait for other work on the machine to end before each series.
@@ -49,10 +56,16 @@ struct TOptions
 
 constexpr int kTimeoutMs = 3000;
 
-void fail(const QString &message)
+// Ends the benchmark through main(), so that everything it started (the X
+// server, the program, RealtimeKit) is ended on the way out.
+struct TFailure
 {
-    std::fprintf(stderr, "flash benchmark: %s\n", qPrintable(message));
-    std::exit(1);
+    QString message;
+};
+
+[[noreturn]] void fail(const QString &message)
+{
+    throw TFailure{message};
 }
 
 TOptions parseOptions(const QStringList &arguments)
@@ -75,6 +88,14 @@ TOptions parseOptions(const QStringList &arguments)
             options.longFlashes = value.toInt();
         } else if (name == QLatin1String("--loads")) {
             options.loads = value.split(QLatin1Char(','));
+        } else if (name == QLatin1String("--runs")) {
+            options.runs = value.split(QLatin1Char(','));
+            for (const QString &run : options.runs)
+                if (run != QLatin1String("user+rtkit") && run != QLatin1String("user") &&
+                    run != QLatin1String("root"))
+                    fail(QStringLiteral("unknown run %1 (user+rtkit, user or root)").arg(run));
+        } else if (name == QLatin1String("--user")) {
+            options.user = value;
         } else if (name == QLatin1String("--poll-us")) {
             options.finePollUs = value.toInt();
         } else if (name == QLatin1String("--quiet-wait")) {
@@ -90,6 +111,7 @@ TOptions parseOptions(const QStringList &arguments)
     if (options.program.isEmpty())
         fail(QStringLiteral("usage: flash_benchmark --program PATH [--times 35,100,...] "
                             "[--flashes N] [--long-flashes N] [--loads idle,loaded] "
+                            "[--runs user+rtkit,user,root] [--user LOGIN] "
                             "[--poll-us N] [--quiet-wait S] [--csv FILE] [--server-nice N]"));
     return options;
 }
@@ -113,8 +135,10 @@ bool setServerNice(int nice)
 class TBenchmark
 {
 public:
-    TBenchmark(const TOptions &options, const TXSession &session, TKeySender &keys)
-        : FOptions(options), FSession(session), FKeys(keys), FProbe(session.framebuffer())
+    TBenchmark(const TOptions &options, const TXSession &session, TKeySender &keys,
+               const QString &realtimeKitBus)
+        : FOptions(options), FSession(session), FKeys(keys), FProbe(session.framebuffer()),
+          FRealtimeKitBus(realtimeKitBus)
     {
         FProbe.setFinePollNs(std::int64_t{options.finePollUs} * 1000);
         FKey = keys.keycodeOf('n');
@@ -136,17 +160,21 @@ public:
         run.close();
     }
 
-    TFlashSeries measure(const QString &load, int requestedMs)
+    TFlashSeries measure(const QString &load, int requestedMs, const QString &runAs)
     {
         waitForQuietMachine(FOptions.quietWaitS);
         TFlashSeries series;
         series.load = load;
+        series.runAs = runAs;
         series.requestedMs = requestedMs;
         series.planned =
             requestedMs >= FOptions.longFromMs ? FOptions.longFlashes : FOptions.flashes;
         TOtherLoad otherLoad;
         otherLoad.start();
         TProgramRun run(FSession, FOptions.program);
+        run.runAs(runAs == QLatin1String("root") ? QString() : FOptions.user,
+                  runAs == QLatin1String("user+rtkit") ? FRealtimeKitBus
+                                                       : TPrivateBus::missingAddress());
         QString error;
         if (!run.start(requestedMs, error))
             fail(error);
@@ -156,7 +184,10 @@ public:
         for (int i = 0; i < series.planned && !stopRequested; ++i) {
             const std::int64_t keyTime = monotonicNs();
             FKeys.sendAltKey(FKey);
-            const TFlashMeasurement flash = FProbe.measure(keyTime, requestedMs, kTimeoutMs);
+            const TFlashMeasurement flash =
+                FProbe.measure(keyTime, requestedMs, kTimeoutMs, [&run](TFlashMeasurement &shown) {
+                    shown.niceShown = run.showingThreadNice();
+                });
             if (stopRequested)
                 break;
             series.flashes.push_back(flash);
@@ -178,6 +209,7 @@ private:
     const TXSession &FSession;
     TKeySender &FKeys;
     TFlashProbe FProbe;
+    QString FRealtimeKitBus;
     std::uint8_t FKey = 0;
 };
 
@@ -193,7 +225,7 @@ bool meetsTarget(const TFlashSeries &series, const TSampleSummary &error)
     if (series.missing() || series.stuck() || series.cutShort() || error.count < series.planned)
         return false;
     if (series.load != QLatin1String("idle"))
-        return error.p95Absolute <= 2.0;
+        return std::abs(error.median) <= 0.6 && error.p95Absolute <= 2.0;
     if (series.requestedMs >= 20000)
         return std::max(-error.min, error.max) <= 2.0;
     return std::abs(error.median) <= 0.3 && error.p95Absolute <= 1.0;
@@ -204,9 +236,11 @@ void printTables(const std::vector<TFlashSeries> &all, const QStringList &loads)
     QTextStream out(stdout);
     for (const QString &load : loads) {
         out << "\n" << load << ": error = measured - requested duration, ms\n";
-        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14\n")
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14 %15 %16\n")
                    .arg(QStringLiteral("requested"), 9)
+                   .arg(QStringLiteral("run as"), -10)
                    .arg(QStringLiteral("n"), 4)
+                   .arg(QStringLiteral("raised"), 6)
                    .arg(QStringLiteral("missing"), 7)
                    .arg(QStringLiteral("stuck"), 5)
                    .arg(QStringLiteral("short"), 5)
@@ -224,9 +258,11 @@ void printTables(const std::vector<TFlashSeries> &all, const QStringList &loads)
                 continue;
             const TSampleSummary error = TSampleSummary::of(series.errors());
             const TSampleSummary latency = TSampleSummary::of(series.latencies());
-            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14\n")
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14 %15 %16\n")
                        .arg(QStringLiteral("%1 ms").arg(series.requestedMs), 9)
+                       .arg(series.runAs, -10)
                        .arg(error.count, 4)
+                       .arg(series.raised(), 6)
                        .arg(series.missing(), 7)
                        .arg(series.stuck(), 5)
                        .arg(series.cutShort(), 5)
@@ -243,7 +279,10 @@ void printTables(const std::vector<TFlashSeries> &all, const QStringList &loads)
                             6);
         }
     }
-    out << "\nn: flashes measured from start to end; missing: never appeared; stuck: never\n"
+    out << "\nrun as: user+rtkit: an ordinary user with the system's RealtimeKit service;\n"
+           "user: the same user without it; root: as root. raised: flashes during which\n"
+           "the showing thread's nice value was negative (read when the word appeared).\n"
+           "n: flashes measured from start to end; missing: never appeared; stuck: never\n"
            "went, or came back; short: shorter than requested beyond the probe's\n"
            "uncertainty; probe+-: widest uncertainty of a duration; latency: median ms\n"
            "from sending the key to the word on the screen (a button's keyboard\n"
@@ -257,14 +296,15 @@ void writeCsv(const QString &path, const std::vector<TFlashSeries> &all)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         fail(QStringLiteral("cannot write %1").arg(path));
     QTextStream out(&file);
-    out << "load,requested_ms,flash,shown,cleared,latency_ms,duration_ms,error_ms,uncertainty_ms,"
+    out << "load,run_as,requested_ms,flash,nice_shown,shown,cleared,latency_ms,duration_ms,error_"
+           "ms,uncertainty_ms,"
            "key_ns,onset_ns,offset_ns\n";
     for (const TFlashSeries &series : all)
         for (std::size_t i = 0; i < series.flashes.size(); ++i) {
             const TFlashMeasurement &flash = series.flashes[i];
-            out << series.load << ',' << series.requestedMs << ',' << i << ',' << flash.shown << ','
-                << flash.cleared << ',' << flash.latencyMs() << ','
-                << (flash.cleared ? flash.durationMs() : 0.0) << ','
+            out << series.load << ',' << series.runAs << ',' << series.requestedMs << ',' << i
+                << ',' << flash.niceShown << ',' << flash.shown << ',' << flash.cleared << ','
+                << flash.latencyMs() << ',' << (flash.cleared ? flash.durationMs() : 0.0) << ','
                 << (flash.cleared ? flash.durationMs() - series.requestedMs : 0.0) << ','
                 << flash.uncertaintyMs() << ',' << flash.keyTime << ',' << flash.onset << ','
                 << flash.offset << '\n';
@@ -273,10 +313,8 @@ void writeCsv(const QString &path, const std::vector<TFlashSeries> &all)
 
 } // namespace
 
-int main(int argc, char *argv[])
+int runBenchmark(int argc, char *argv[])
 {
-    if (argc == 2 && qstrcmp(argv[1], TCpuLoad::argument()) == 0)
-        TCpuLoad::spin();
     // The X server's screen file lives in the temporary folder. On a disk file
     // system its writes to the mapped file stall on page write-back, for tens of
     // milliseconds at times, and the probe would blame the program; a screen is
@@ -285,6 +323,11 @@ int main(int argc, char *argv[])
         qputenv("TMPDIR", "/dev/shm");
     QCoreApplication application(argc, argv);
     const TOptions options = parseOptions(QCoreApplication::arguments());
+    if (::geteuid() != 0 && (options.runs.contains(QLatin1String("user+rtkit")) ||
+                             options.runs.contains(QLatin1String("user"))))
+        fail(QStringLiteral("the rows for an ordinary user need root, to run the program as "
+                            "%1 and to start RealtimeKit")
+                 .arg(options.user));
 
     std::signal(SIGINT, [](int) { stopRequested = 1; });
     std::signal(SIGTERM, [](int) { stopRequested = 1; });
@@ -307,7 +350,16 @@ int main(int argc, char *argv[])
                  .arg(machine, priority)
                  .arg(options.finePollUs));
 
-    TBenchmark benchmark(options, session, keys);
+    // The first run needs the service as a desktop has it; started for this run
+    // only, it leaves nothing behind.
+    TOptions plan = options;
+    TRealtimeKitSession realtimeKit;
+    if (plan.runs.contains(QLatin1String("user+rtkit")) && !realtimeKit.start(plan.user, error)) {
+        progress(
+            QStringLiteral("RealtimeKit cannot run here (%1); its rows are left out").arg(error));
+        plan.runs.removeAll(QStringLiteral("user+rtkit"));
+    }
+    TBenchmark benchmark(plan, session, keys, realtimeKit.bus().address());
     benchmark.calibrate();
     std::vector<TFlashSeries> all;
     for (const QString &load : options.loads) {
@@ -320,24 +372,41 @@ int main(int argc, char *argv[])
         } else if (load != QLatin1String("idle")) {
             fail(QStringLiteral("unknown load %1 (idle or loaded)").arg(load));
         }
-        for (const int requestedMs : options.times) {
-            if (stopRequested)
-                break;
-            progress(QStringLiteral("%1, %2 ms ...").arg(load).arg(requestedMs));
-            all.push_back(benchmark.measure(load, requestedMs));
-        }
+        // The runs of one display time follow each other, so that they meet the
+        // machine in the same state.
+        for (const int requestedMs : plan.times)
+            for (const QString &runAs : plan.runs) {
+                if (stopRequested)
+                    break;
+                progress(QStringLiteral("%1, %2 ms, %3 ...").arg(load).arg(requestedMs).arg(runAs));
+                all.push_back(benchmark.measure(load, requestedMs, runAs));
+            }
     }
 
     QTextStream(stdout) << "Flash timing on screen\nmachine: " << machine
                         << "\nX server: " << server << ", screen file in " << QDir::tempPath()
                         << "\nprobe: " << priority << ", polling every " << options.finePollUs
                         << " us (plus wake-up) near an edge; loaded: "
-                        << QThread::idealThreadCount()
-                        << " spinning processes at normal priority\n";
+                        << QThread::idealThreadCount() << " spinning processes at normal priority\n"
+                        << "ordinary user: " << plan.user
+                        << "; RealtimeKit: rtkit-daemon with its defaults on a private system bus, "
+                           "polkit allowing that user for this run only\n";
     if (stopRequested)
         QTextStream(stdout) << "(ended early on request)\n";
     printTables(all, options.loads);
     if (!options.csv.isEmpty())
         writeCsv(options.csv, all);
     return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 2 && qstrcmp(argv[1], TCpuLoad::argument()) == 0)
+        TCpuLoad::spin();
+    try {
+        return runBenchmark(argc, argv);
+    } catch (const TFailure &failure) {
+        std::fprintf(stderr, "flash benchmark: %s\n", qPrintable(failure.message));
+        return 1;
+    }
 }

@@ -34,9 +34,26 @@ std::optional<double> timeGnuSort(const QString &list)
 
 using TOrdering = std::function<void(TWordList &)>;
 
-std::optional<TOrdering> orderingNamed(const QString &step)
+// The lists of many equal words that the orderings once needed quadratic time for:
+// the step's name is the list's name followed by the ordering.
+const QString kEmptyLines = QStringLiteral("empty-lines-");
+const QString kOneWord = QStringLiteral("one-word-");
+
+std::optional<QByteArray> generatedList(const QString &step)
+{
+    if (step.startsWith(kEmptyLines))
+        return QByteArray("\r\n").repeated(1000000);
+    if (step.startsWith(kOneWord))
+        return QByteArray("Haus\r\n").repeated(200000);
+    return std::nullopt;
+}
+
+std::optional<TOrdering> orderingNamed(QString step)
 {
     std::mt19937 &generator = programRandom();
+    for (const QString &listName : {kEmptyLines, kOneWord})
+        if (step.startsWith(listName))
+            step = step.sliced(listName.size()) + QStringLiteral("-ascending");
     if (step == QLatin1String("alphabetical-ascending"))
         return [&](TWordList &list) {
             SortAlphabetical(list, true, generator);
@@ -103,7 +120,9 @@ int runStepInThisProcess(const QString &step, const QString &list, int runs)
         return 2;
     }
     try {
-        const QByteArray text = load ? QByteArray() : readWordListFile(list);
+        const std::optional<QByteArray> generated = generatedList(step);
+        const QByteArray text =
+            load ? QByteArray() : (generated ? *generated : readWordListFile(list));
         const double residentBefore = processStatusKilobytes(QStringLiteral("self"), "VmRSS");
         for (int run = 0; run <= runs; ++run) {
             QElapsedTimer timer;

@@ -1,8 +1,10 @@
 // Times loading and the orderings on a large word list, the start-up of the
-// program with that list saved and ordered, and GNU sort on the same file, and
-// prints one table with the targets. Run by bench/run-list-benchmark.sh:
+// program with that list saved and ordered, GNU sort on the same file, and the
+// orderings on lists of many equal words (a million empty lines, one word 200,000
+// times), and prints one table with the targets. Run by bench/run-list-benchmark.sh:
 //   tarvenau_list_benchmark --program build-bench/tarvenau [--runs 5] [--quiet-wait 60]
 //       [word-list]
+//   tarvenau_list_benchmark --equal-words-only [--runs 5] [--quiet-wait 60]
 // The collation is the system's: run it with LC_ALL=de_DE.UTF-8 for German.
 //
 // Each step runs in a child process of its own (this program again, with --step),
@@ -39,6 +41,8 @@ struct TOptions
     int runs = 5;
     int quietWaitS = 60;
     QString step; // set in a child
+    // Only the lists of many equal words, without the word list and the start-up.
+    bool equalWordsOnly = false;
 };
 
 std::optional<TOptions> parseOptions(const QStringList &arguments)
@@ -53,6 +57,8 @@ std::optional<TOptions> parseOptions(const QStringList &arguments)
             options.runs = std::max(1, arguments[++k].toInt());
         else if (argument == QLatin1String("--quiet-wait") && hasValue)
             options.quietWaitS = std::max(1, arguments[++k].toInt());
+        else if (argument == QLatin1String("--equal-words-only"))
+            options.equalWordsOnly = true;
         else if (argument == QLatin1String("--step") && hasValue)
             options.step = arguments[++k];
         else if (!argument.startsWith(QLatin1String("--")))
@@ -132,57 +138,32 @@ QString megabytes(double kilobytes)
     return QString::number(kilobytes / 1024, 'f', 1) + QStringLiteral(" MB");
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+QString memoryText(const TStepResult &result)
 {
-    QCoreApplication application(argc, argv);
-    // Figures with a decimal point, whatever the locale; the collation stays the system's.
-    std::setlocale(LC_NUMERIC, "C");
-    const std::optional<TOptions> options = parseOptions(QCoreApplication::arguments());
-    if (!options || (options->step.isEmpty() && options->program.isEmpty())) {
-        std::fprintf(
-            stderr, "usage: %s --program <tarvenau> [--runs N] [--quiet-wait S] [word-list file]\n",
-            argv[0]);
-        return 2;
-    }
-    if (!options->step.isEmpty())
-        return runStepInThisProcess(options->step, options->list, options->runs);
+    return megabytes(result.peakKilobytes) + QStringLiteral(" (+") +
+           megabytes(result.addedKilobytes) + QStringLiteral(")");
+}
 
-    std::printf("Word list %s, collation %s, %d runs each (median; cold = first run in a new "
-                "process)\n",
-                qPrintable(options->list), qPrintable(QLocale::system().collation().name()),
-                options->runs);
-    std::fflush(stdout);
+// Lists of many equal words, each a row after the word list's: the orderings once
+// took quadratic time on them.
+struct TEqualWordsRow
+{
+    const char *step;
+    const char *label;
+};
+const TEqualWordsRow kEqualWordsRows[] = {
+    {"empty-lines-alphabetical", "1M empty lines, alphabetical"},
+    {"empty-lines-length", "1M empty lines, length"},
+    {"one-word-alphabetical", "200k one word, alphabetical"},
+    {"one-word-length", "200k one word, length"},
+};
 
-    const QStringList steps{QStringLiteral("load"), QStringLiteral("alphabetical-ascending"),
-                            QStringLiteral("alphabetical-descending"),
-                            QStringLiteral("length-ascending"), QStringLiteral("shuffle")};
-    std::vector<TStepResult> results;
-    std::vector<double> loads;
-    for (const QString &step : steps) {
-        loads.push_back(waitForQuietMachine(options->quietWaitS));
-        const std::optional<TStepResult> result = runStepInChild(
-            QCoreApplication::applicationFilePath(), step, options->list, options->runs);
-        if (!result) {
-            std::fprintf(stderr, "step %s failed\n", qPrintable(step));
-            return 1;
-        }
-        results.push_back(*result);
-    }
-    const double startupLoad = waitForQuietMachine(options->quietWaitS);
-    const std::optional<TStartupResult> startup =
-        measureStartups(options->program, options->list, options->runs);
-    if (!startup) {
-        std::fprintf(stderr, "the program's start-up could not be measured\n");
-        return 1;
-    }
-
-    std::printf("\n");
-    std::printf("%-28s %10s %10s %22s   %-11s %-7s %s\n", "step", "cold", "median",
-                "peak RSS (+ by step)", "target", "", "other load");
+// The rows of the word list: its steps (in the order run), GNU sort, the start-up.
+void printWordListRows(const std::vector<TStepResult> &results, const std::vector<double> &loads,
+                       const TStartupResult &startup, double startupLoad)
+{
     const double gnuSort = median(results[1].sortSeconds);
-    for (std::size_t k = 0; k < results.size(); ++k) {
+    for (std::size_t k = 0; k + std::size(kEqualWordsRows) < results.size(); ++k) {
         const TStepResult &result = results[k];
         const double typical = median(result.seconds);
         QString target;
@@ -195,9 +176,7 @@ int main(int argc, char *argv[])
             met = verdict(typical <= 0.020);
         }
         printRow(qPrintable(result.name), milliseconds(result.coldSeconds), milliseconds(typical),
-                 megabytes(result.peakKilobytes) + QStringLiteral(" (+") +
-                     megabytes(result.addedKilobytes) + QStringLiteral(")"),
-                 target, met, loads[k]);
+                 memoryText(result), target, met, loads[k]);
     }
     printRow("GNU sort -f (2 threads)", milliseconds(results[1].coldSortSeconds),
              milliseconds(gnuSort), QString(), QString(), QString(), loads[1]);
@@ -206,11 +185,15 @@ int main(int argc, char *argv[])
     printRow("alphabetical / GNU sort", QString::number(results[1].coldSeconds / gnuSort, 'f', 2),
              QString::number(ratio, 'f', 2), QString(), QStringLiteral("<= 0.50"),
              verdict(ratio <= 0.5), loads[1]);
-    printRow("start-up to shown window", QString(), milliseconds(startup->medianSeconds), QString(),
-             QStringLiteral("<= 1500 ms"), verdict(startup->medianSeconds <= 1.5), startupLoad);
-    printRow("program peak memory (VmHWM)", QString(), megabytes(startup->peakKilobytes), QString(),
-             QStringLiteral("<= 150 MB"), verdict(startup->peakKilobytes <= 150 * 1024),
+    printRow("start-up to shown window", QString(), milliseconds(startup.medianSeconds), QString(),
+             QStringLiteral("<= 1500 ms"), verdict(startup.medianSeconds <= 1.5), startupLoad);
+    printRow("program peak memory (VmHWM)", QString(), megabytes(startup.peakKilobytes), QString(),
+             QStringLiteral("<= 150 MB"), verdict(startup.peakKilobytes <= 150 * 1024),
              startupLoad);
+}
+
+void printWordListNotes(const TStartupResult &startup)
+{
     std::printf("\nMedian: of the runs after the cold one, each on a fresh copy of the list in "
                 "the same process.\nGNU sort ran right after each alphabetical run. Other load: "
                 "the machine's busy time just\nbefore the step, in percent of one core.\nThe "
@@ -219,6 +202,86 @@ int main(int argc, char *argv[])
                 "the loaded list and Qt;\n(+) what the step added to it. The program's figure is "
                 "the largest VmHWM of its runs,\nread once its window was shown with the list "
                 "ordered.\nStart-up runs: %s\n",
-                qPrintable(startup->runsText));
+                qPrintable(startup.runsText));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    // Figures with a decimal point, whatever the locale; the collation stays the system's.
+    std::setlocale(LC_NUMERIC, "C");
+    const std::optional<TOptions> options = parseOptions(QCoreApplication::arguments());
+    if (!options ||
+        (options->step.isEmpty() && options->program.isEmpty() && !options->equalWordsOnly)) {
+        std::fprintf(stderr,
+                     "usage: %s --program <tarvenau> [--runs N] [--quiet-wait S] [word-list file]\n"
+                     "       %s --equal-words-only [--runs N] [--quiet-wait S]\n",
+                     argv[0], argv[0]);
+        return 2;
+    }
+    if (!options->step.isEmpty())
+        return runStepInThisProcess(options->step, options->list, options->runs);
+
+    if (options->equalWordsOnly)
+        std::printf("Lists of equal words, collation %s, %d runs each (median; cold = first run "
+                    "in a new process)\n",
+                    qPrintable(QLocale::system().collation().name()), options->runs);
+    else
+        std::printf("Word list %s, collation %s, %d runs each (median; cold = first run in a new "
+                    "process)\n",
+                    qPrintable(options->list), qPrintable(QLocale::system().collation().name()),
+                    options->runs);
+    std::fflush(stdout);
+
+    QStringList steps;
+    if (!options->equalWordsOnly)
+        steps = QStringList{QStringLiteral("load"), QStringLiteral("alphabetical-ascending"),
+                            QStringLiteral("alphabetical-descending"),
+                            QStringLiteral("length-ascending"), QStringLiteral("shuffle")};
+    for (const TEqualWordsRow &row : kEqualWordsRows)
+        steps << QString::fromLatin1(row.step);
+    std::vector<TStepResult> results;
+    std::vector<double> loads;
+    for (const QString &step : steps) {
+        loads.push_back(waitForQuietMachine(options->quietWaitS));
+        const std::optional<TStepResult> result = runStepInChild(
+            QCoreApplication::applicationFilePath(), step, options->list, options->runs);
+        if (!result) {
+            std::fprintf(stderr, "step %s failed\n", qPrintable(step));
+            return 1;
+        }
+        results.push_back(*result);
+    }
+    std::optional<TStartupResult> startup;
+    double startupLoad = 0;
+    if (!options->equalWordsOnly) {
+        startupLoad = waitForQuietMachine(options->quietWaitS);
+        startup = measureStartups(options->program, options->list, options->runs);
+        if (!startup) {
+            std::fprintf(stderr, "the program's start-up could not be measured\n");
+            return 1;
+        }
+    }
+
+    std::printf("\n");
+    std::printf("%-28s %10s %10s %22s   %-11s %-7s %s\n", "step", "cold", "median",
+                "peak RSS (+ by step)", "target", "", "other load");
+    const std::size_t equalWordsFirst = results.size() - std::size(kEqualWordsRows);
+    if (startup)
+        printWordListRows(results, loads, *startup, startupLoad);
+    for (std::size_t k = equalWordsFirst; k < results.size(); ++k) {
+        const TStepResult &result = results[k];
+        const double typical = median(result.seconds);
+        printRow(kEqualWordsRows[k - equalWordsFirst].label, milliseconds(result.coldSeconds),
+                 milliseconds(typical), memoryText(result), QStringLiteral("<= 500 ms"),
+                 verdict(typical <= 0.500 && result.coldSeconds <= 0.500), loads[k]);
+    }
+    if (startup)
+        printWordListNotes(*startup);
+    else
+        std::printf("\nThe target of the lists of equal words holds for the cold run and the "
+                    "median.\n");
     return 0;
 }

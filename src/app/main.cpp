@@ -8,6 +8,12 @@
 
 int main(int argc, char *argv[])
 {
+    // On a Wayland desktop the program runs as an X client of Xwayland, where both
+    // timings work: only X lets it hand frames over for a given refresh. A
+    // platform the user chose stays.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
     // Windows are designed in device-independent pixels; Qt scales them to the
     // screen's pixel density.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(

@@ -345,8 +345,11 @@ void TIniFile::save() const
         bytes.prepend(byteOrderMark(FEncoding));
 
     // QSaveFile writes a temporary file and renames it over the old one on commit,
-    // so a crash or a full disk never leaves half a settings file.
+    // so a crash or a full disk never leaves half a settings file. A folder that
+    // users may not write but whose settings file they may (a shared installation)
+    // has no room for the temporary file: the file is then written directly.
     QSaveFile file(FPath);
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         throw saveError(FPath, openFailureReason(FPath, file.errorString()));
     if (file.write(bytes) != bytes.size() || !file.commit()) {

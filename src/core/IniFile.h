@@ -26,9 +26,11 @@
 // it was.
 //
 // save() writes the whole file at once through a temporary file that replaces the
-// old one, in the encoding it was read in (with its mark, if it had one; a new
-// file is UTF-8 without mark). Lines end with CR LF, the last one too; sections are
-// separated by one empty line, and lines before the first section stay first.
+// old one (directly into the file where its folder allows no new files but the
+// file itself may be written), in the encoding it was read in (with its mark, if
+// it had one; a new file is UTF-8 without mark). Lines end with CR LF, the last
+// one too; sections are separated by one empty line, and lines before the first
+// section stay first.
 class TIniFile
 {
 public:
@@ -51,7 +53,8 @@ public:
     void writeBool(const QString &section, const QString &key, bool value);
 
     // Throws TCommandError naming the path and the reason when the file cannot be
-    // written; the old file then stays as it was.
+    // written; the old file then stays as it was (a direct write that fails part of
+    // the way, as on a full disk, may leave it shortened).
     void save() const;
 
 private:

@@ -54,6 +54,27 @@ std::int64_t flashTarget(std::int64_t start, std::int32_t displayTimeMS,
     return std::int64_t{displayTimeMS} * counterFrequency / 1000 + start;
 }
 
+// Waits busily from the moment the word is on the screen until its display time
+// has passed, handling the window's events meanwhile.
+static void waitDisplayTime(TFlashHost &host, std::int32_t displayTimeMS,
+                            std::int64_t counterFrequency)
+{
+    const std::int64_t start = host.readCounter();
+    std::int64_t target = flashTarget(start, displayTimeMS, counterFrequency);
+    const std::int64_t wakeAt = target - flashTarget(0, kWakeDisplayLeadMS, counterFrequency);
+    const std::int64_t maxDelay = flashTarget(0, kMaxDisplayDelayMS, counterFrequency);
+    bool displayWoken = false;
+    std::int64_t now = 0;
+    do {
+        now = host.readCounter();
+        if (!displayWoken && now >= wakeAt) {
+            target -= std::clamp<std::int64_t>(host.wakeDisplay(), 0, maxDelay);
+            displayWoken = true;
+        }
+        host.processPendingEvents();
+    } while (now <= target && !host.flashAborted());
+}
+
 void runWordFlash(TFlashHost &host, const QString &word, std::int32_t displayTimeMS,
                   std::int64_t counterFrequency)
 {
@@ -72,20 +93,16 @@ void runWordFlash(TFlashHost &host, const QString &word, std::int32_t displayTim
         host.drawText(position.x, position.y, word);
         host.refreshCanvas();
 
-        const std::int64_t start = host.readCounter();
-        std::int64_t target = flashTarget(start, displayTimeMS, counterFrequency);
-        const std::int64_t wakeAt = target - flashTarget(0, kWakeDisplayLeadMS, counterFrequency);
-        const std::int64_t maxDelay = flashTarget(0, kMaxDisplayDelayMS, counterFrequency);
-        bool displayWoken = false;
-        std::int64_t now = 0;
-        do {
-            now = host.readCounter();
-            if (!displayWoken && now >= wakeAt) {
-                target -= std::clamp<std::int64_t>(host.wakeDisplay(), 0, maxDelay);
-                displayWoken = true;
-            }
-            host.processPendingEvents();
-        } while (now <= target && !host.flashAborted());
+        if (host.frameLocked()) {
+            // The display server shows the word at the next refresh and the blank
+            // frame a whole number of refreshes later; it says when both were shown.
+            host.showLockedFrames(displayTimeMS);
+            do {
+                host.processPendingEvents();
+            } while (!host.lockedFramesShown() && !host.flashAborted());
+        } else {
+            waitDisplayTime(host, displayTimeMS, counterFrequency);
+        }
     }
     host.clearCanvas();
 }

@@ -32,6 +32,28 @@ public:
     virtual void processPendingEvents() = 0;
     // True once the window is closing: the wait ends at once.
     virtual bool flashAborted() = 0;
+
+    // The refresh-locked timing. When it is in use, drawText() and refreshCanvas()
+    // only prepare the word's frame off the screen; showLockedFrames() hands it to
+    // the display server for the display time's whole number of refreshes, and
+    // the wait lasts until lockedFramesShown() says the blank frame is there.
+    virtual bool frameLocked() { return false; }
+    virtual void showLockedFrames(std::int32_t /*displayTimeMS*/) {}
+    virtual bool lockedFramesShown() { return true; }
+};
+
+// What a flash showed, as far as the program knows it. With the counter timing
+// the time on the screen is the program's own counter from the confirmed drawing
+// of the word to the confirmed blanking; with the refresh lock it is the
+// difference of the display server's completion times, and the refreshes are
+// counted by the server.
+struct TShownFlash
+{
+    bool frameLocked = false;
+    // Refreshes planned and shown; -1 with the counter timing or when unknown.
+    std::int32_t framesPlanned = -1;
+    std::int32_t framesShown = -1;
+    double onScreenMS = 0;
 };
 
 struct TFlashPosition

@@ -40,11 +40,7 @@ void TDrawingSurface::clearCanvas()
     // away, before the toolkit repaints the surface (which may first wait for the
     // server once more and repaints the buttons too). The repaint then shows the same.
     if (isVisible()) {
-        QRegion onScreen = FDirty.intersected(rect());
-        for (const QObject *child : children())
-            if (const auto *widget = qobject_cast<const QWidget *>(child);
-                widget && widget->isVisible())
-                onScreen -= widget->geometry();
+        const QRegion onScreen = FDirty.intersected(uncoveredRegion());
         platform::fillOnScreen(window()->windowHandle(),
                                onScreen.translated(mapTo(window(), QPoint())), FBrushColor);
     }
@@ -104,11 +100,55 @@ void TDrawingSurface::drawText(int x, int y, const QString &text)
 {
     FShownText = laidOutPart(text);
     FTextOrigin = QPoint(x, y);
-    const QFontMetrics metrics(FFont);
-    const QRect box(FTextOrigin, extentOf(FShownText));
-    const QRect ink = metrics.boundingRect(FShownText).translated(x, y + metrics.ascent());
-    FTextRect = box.united(ink).adjusted(-2, -2, 2, 2);
+    FTextRect = inkRect(x, y, FShownText);
     FDirty += FTextRect;
+}
+
+QRect TDrawingSurface::inkRect(int x, int y, const QString &part) const
+{
+    const QFontMetrics metrics(FFont);
+    const QRect box(QPoint(x, y), extentOf(part));
+    const QRect ink = metrics.boundingRect(part).translated(x, y + metrics.ascent());
+    return box.united(ink).adjusted(-2, -2, 2, 2);
+}
+
+QRegion TDrawingSurface::uncoveredRegion() const
+{
+    QRegion uncovered = rect();
+    for (const QObject *child : children())
+        if (const auto *widget = qobject_cast<const QWidget *>(child);
+            widget && widget->isVisible())
+            uncovered -= widget->geometry();
+    return uncovered;
+}
+
+void TDrawingSurface::paintText(QPainter &painter, QPoint origin, const QString &part) const
+{
+    painter.setFont(FFont);
+    painter.setPen(FTextColor);
+    painter.drawText(origin.x(), origin.y() + QFontMetrics(FFont).ascent(), part);
+}
+
+TDrawingSurface::TFrames TDrawingSurface::renderFrames(int x, int y, const QString &text) const
+{
+    TFrames frames;
+    const QString part = laidOutPart(text);
+    frames.area = part.isEmpty() ? QRect() : inkRect(x, y, part).intersected(rect());
+    if (frames.area.isEmpty()) {
+        // Nothing of the word can be seen: the frames still mark its time, on a
+        // few blank pixels in the middle of the surface.
+        frames.area = QRect(rect().center(), QSize(2, 2)).intersected(rect());
+    }
+    frames.changed = uncoveredRegion().intersected(frames.area);
+    const qreal ratio = devicePixelRatioF();
+    frames.blank = QImage((QSizeF(frames.area.size()) * ratio).toSize(), QImage::Format_RGB32);
+    frames.blank.setDevicePixelRatio(ratio);
+    frames.blank.fill(FBrushColor);
+    frames.word = frames.blank.copy();
+    QPainter painter(&frames.word);
+    painter.translate(-frames.area.topLeft());
+    paintText(painter, QPoint(x, y), part);
+    return frames;
 }
 
 void TDrawingSurface::refresh()
@@ -140,10 +180,6 @@ void TDrawingSurface::paintEvent(QPaintEvent *event)
         return;
     }
     painter.fillRect(event->rect(), FBrushColor);
-    if (!FShownText.isEmpty()) {
-        painter.setFont(FFont);
-        painter.setPen(FTextColor);
-        painter.drawText(FTextOrigin.x(), FTextOrigin.y() + QFontMetrics(FFont).ascent(),
-                         FShownText);
-    }
+    if (!FShownText.isEmpty())
+        paintText(painter, FTextOrigin, FShownText);
 }

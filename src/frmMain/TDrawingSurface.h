@@ -2,8 +2,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QRect>
 #include <QWidget>
+
+class QPainter;
 
 // The client area of the main window, on which the word is flashed. It behaves
 // like a canvas: clearing fills it with the brush colour, drawing puts a line of
@@ -41,6 +44,20 @@ public:
     QString shownText() const { return FShownText; }
     QRect shownTextRect() const { return FTextRect; }
 
+    // The part of the surface a word drawn at (x, y) would change, painted once
+    // with the word as drawText() and refresh() paint it and once blank as
+    // clearCanvas() leaves it; for showing both past the toolkit, which keeps
+    // seeing the surface blank. Area and changed part in surface coordinates
+    // (changed: without the controls on the surface), images in device pixels.
+    struct TFrames
+    {
+        QRect area;
+        QRegion changed;
+        QImage word;
+        QImage blank;
+    };
+    TFrames renderFrames(int x, int y, const QString &text) const;
+
     static constexpr qsizetype kLongTextLength = 2048;
     // The text itself, or for a text longer than kLongTextLength its middle part,
     // at least twice as wide as the surface.
@@ -51,6 +68,11 @@ protected:
 
 private:
     QSize extentOf(const QString &part) const;
+    // Every pixel a text drawn at (x, y) may touch, overhanging glyphs included.
+    QRect inkRect(int x, int y, const QString &part) const;
+    void paintText(QPainter &painter, QPoint origin, const QString &part) const;
+    // The surface without the controls that lie on it.
+    QRegion uncoveredRegion() const;
 
     QFont FFont;
     QColor FTextColor = Qt::black;

@@ -6,11 +6,13 @@
 #include "core/WordListLocation.h"
 #include "frmMain/TAnchorLayout.h"
 #include "frmMain/TPrompter.h"
+#include "platform/FramePresenter.h"
 #include "platform/Platform.h"
 #include "ui_TMainForm.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QProxyStyle>
 #include <QScreen>
@@ -79,7 +81,9 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget *parent)
     FAnchors->add(ui->btnNext, TAnchorLayout::Right | TAnchorLayout::Bottom);
     FAnchors->add(ui->stbMain, TAnchorLayout::Left | TAnchorLayout::Right | TAnchorLayout::Bottom);
 
+    createFrameLockMenu();
     connectHandlers();
+    pressButtonsWithReturn();
     ui->btnDisplay->setFocus();
     FormCreate();
 }
@@ -114,6 +118,30 @@ void TMainForm::bindClick(QObject *sender, void (TMainForm::*handler)())
         connect(button, &QAbstractButton::clicked, this, [this, handler] { runGuarded(handler); });
     else if (auto *action = qobject_cast<QAction *>(sender))
         connect(action, &QAction::triggered, this, [this, handler] { runGuarded(handler); });
+}
+
+void TMainForm::pressButtonsWithReturn()
+{
+    // Qt presses a button with Return only in a dialog, and then also the default
+    // button when another control has the focus. Here only the focused one of the
+    // three buttons is pressed; nothing is pressed when none of them has the focus.
+    for (QPushButton *button : {ui->btnPrev, ui->btnDisplay, ui->btnNext})
+        button->installEventFilter(this);
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool returnKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (returnKey && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (auto *button = qobject_cast<QPushButton *>(watched)) {
+                button->click();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TMainForm::runGuarded(void (TMainForm::*handler)())
@@ -199,8 +227,10 @@ void TMainForm::showEvent(QShowEvent *event)
         placeOnDesktop();
     }
     QMainWindow::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormShow();
+        updateFrameLockAvailability();
+    }
 }
 
 void TMainForm::placeOnDesktop()
@@ -232,8 +262,10 @@ bool TMainForm::event(QEvent *event)
     // A dialog that opens during a flash (the message at the end of the list, or a
     // menu command's dialog) holds that flash up until it closes: the word must
     // not stay on the screen behind it all that time.
-    if (event->type() == QEvent::WindowBlocked && FFlashDepth > 0)
+    if (event->type() == QEvent::WindowBlocked && FFlashDepth > 0) {
         ClearCanvas();
+        platform::cancelPresentedFlashes();
+    }
     return QMainWindow::event(event);
 }
 

@@ -11,6 +11,7 @@
 // TMainFormSettings.cpp (the settings file), TMainFormDialogs.cpp (the settings
 // dialogs, the appearance and the version window).
 
+#include "core/WordFlash.h"
 #include "core/WordList.h"
 #include "frmMain/TColorDialog.h"
 #include "frmMain/TFontDialog.h"
@@ -22,13 +23,18 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QDialog;
 class QFileDialog;
+class QTimer;
 class TAnchorLayout;
 class TPrompter;
 
 namespace Ui {
 class TMainForm;
+}
+namespace platform {
+class TRefreshClock;
 }
 
 class TMainForm;
@@ -89,12 +95,23 @@ public:
     // Blanks the drawing surface with the background colour.
     void ClearCanvas();
 
+    // The refresh-locked timing ("Bildsynchron anzeigen"): the setting, the menu
+    // item, why it cannot be used here (empty when it can), and the refresh period
+    // in ms (0 while unknown).
+    bool frameLocked() const { return FFrameLocked; }
+    QAction *frameLockedAction() const { return mnuFrameLocked; }
+    QString frameLockUnavailableReason() const { return FFrameLockUnavailable; }
+    double refreshPeriodMS() const { return FRefreshPeriodMS; }
+    // What the flash that ended last showed.
+    TShownFlash lastFlash() const { return FLastFlash; }
+
 signals:
     // The user chose to end the program after an error.
     void endProgramRequested();
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -124,6 +141,20 @@ private:
     void mnuListInformationClick();
     void mnuHelpAboutClick();
     void dlgFontApplyClicked();
+    void mnuFrameLockedClick();
+
+    void createFrameLockMenu();
+    // Whether this window can show frames in step with the refresh, and the
+    // menu item's state and tips to go with it.
+    void updateFrameLockAvailability();
+    void updateFrameLockStatusTip();
+    void startRefreshMeasurement();
+    // Another screen may refresh at another rate.
+    void refreshScreenChanged();
+    void pollRefreshMeasurement();
+    // The refresh period for a flash about to start; 0: use the counter timing.
+    double refreshPeriodForFlash();
+    void noteShownFlash(const QString &word, std::int32_t requestedMS, const TShownFlash &shown);
 
     void FlashWord(const QString &word);
     void flashWordAt(std::int32_t index);
@@ -146,6 +177,8 @@ private:
     void placeHelpMenuRight();
     void connectHandlers();
     void bindClick(QObject *sender, void (TMainForm::*handler)());
+    // Return and Enter press the focused navigation button, as Space does.
+    void pressButtonsWithReturn();
     // Runs a handler; an error it does not handle ends it and is reported centrally.
     void runGuarded(void (TMainForm::*handler)());
     // Reports an error that ended a command. True: go on; false: the user ends the program.
@@ -176,6 +209,14 @@ private:
     std::int32_t FExerciseMaxCount = 40;
     std::int32_t FSortOrder = 0;
     bool FSortAsc = true;
+    bool FFrameLocked = false;
+
+    QAction *mnuFrameLocked = nullptr;
+    QString FFrameLockUnavailable;
+    std::unique_ptr<platform::TRefreshClock> FRefreshClock;
+    QTimer *FRefreshClockPoll = nullptr;
+    double FRefreshPeriodMS = 0;
+    TShownFlash FLastFlash;
 
     // Flashes running now (a handler inside a flash can start another).
     int FFlashDepth = 0;

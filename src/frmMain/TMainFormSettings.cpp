@@ -108,6 +108,10 @@ void TMainForm::LoadSettings()
     UpdateSortMenuCaptions();
     FLimitAnswer = -1;
     FCurrentIndex = 0;
+
+    // Kept after the sixteen keys, so that older files read and write as before.
+    FFrameLocked = ini.readBool(kSection, QStringLiteral("FrameLocked"), false);
+    mnuFrameLocked->setChecked(FFrameLocked);
 }
 
 void TMainForm::SaveSettings()
@@ -131,6 +135,7 @@ void TMainForm::SaveSettings()
     ini.writeString(kSection, QStringLiteral("WordList"), FWordListFile);
     ini.writeInteger(kSection, QStringLiteral("SortOrder"), FSortOrder);
     ini.writeBool(kSection, QStringLiteral("SortAsc"), FSortAsc);
+    ini.writeBool(kSection, QStringLiteral("FrameLocked"), FFrameLocked);
     // The folder exists beside the executable; the per-user folder may not yet.
     QDir().mkpath(QFileInfo(FSettingsPath).absolutePath());
     ini.save();

@@ -5,6 +5,10 @@
 
 TStatusBar::TStatusBar(QWidget *parent) : QFrame(parent)
 {
+    // The bar lies on the drawing surface, whose colour is the user's background
+    // colour; its own background keeps the system's colour, so that its text in
+    // the system's colour stays readable on any background.
+    setAutoFillBackground(true);
     const std::array<Qt::Alignment, kPanelCount> alignments{Qt::AlignCenter, Qt::AlignCenter,
                                                             Qt::AlignRight | Qt::AlignVCenter};
     for (int i = 0; i < kPanelCount; ++i) {

@@ -1,4 +1,5 @@
 #include "platform/Display.h"
+#include "platform/XcbLinux.h"
 
 #include <QGuiApplication>
 
@@ -9,26 +10,12 @@
 
 namespace platform {
 
-namespace {
-
 xcb_connection_t *qtConnection()
 {
     const auto *x11 =
         qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
-
-// How a window turns a colour into a pixel value, and a graphics context to fill
-// it with; looked up once per window.
-struct TFillTarget
-{
-    xcb_window_t window = 0;
-    xcb_gcontext_t context = 0;
-    std::uint32_t redMask = 0;
-    std::uint32_t greenMask = 0;
-    std::uint32_t blueMask = 0;
-    std::uint32_t alphaBits = 0;
-};
 
 const xcb_visualtype_t *findVisual(xcb_connection_t *connection, xcb_visualid_t id,
                                    std::uint8_t &depth)
@@ -45,6 +32,20 @@ const xcb_visualtype_t *findVisual(xcb_connection_t *connection, xcb_visualid_t 
                 }
     return nullptr;
 }
+
+namespace {
+
+// How a window turns a colour into a pixel value, and a graphics context to fill
+// it with; looked up once per window.
+struct TFillTarget
+{
+    xcb_window_t window = 0;
+    xcb_gcontext_t context = 0;
+    std::uint32_t redMask = 0;
+    std::uint32_t greenMask = 0;
+    std::uint32_t blueMask = 0;
+    std::uint32_t alphaBits = 0;
+};
 
 bool prepareTarget(xcb_connection_t *connection, xcb_window_t window, TFillTarget &target)
 {

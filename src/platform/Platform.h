@@ -27,10 +27,15 @@ enum class ThreadPriority
     TimeCritical
 };
 
-// Scheduling of the whole process and of the calling thread. Running without
-// the right to raise a priority is normal; the call then changes nothing.
-void setPriorityClass(PriorityClass priorityClass);
-void setThreadPriority(ThreadPriority priority);
+// Scheduling of the whole process and of the calling thread. Each returns true
+// when the requested level is in effect afterwards. Running without the right to
+// raise a priority is normal: a raise then changes nothing and returns false,
+// unless the system raises the thread on request (on Linux the RealtimeKit
+// service, which raises single threads only, to the nearest level it allows: a
+// raised thread priority counts as in effect then, the class does not). Going
+// back to normal is always allowed.
+bool setPriorityClass(PriorityClass priorityClass);
+bool setThreadPriority(ThreadPriority priority);
 // Dynamic priority boosting has no counterpart here; kept so callers read the same
 // on every platform.
 void setProcessPriorityBoost(bool disableBoost);

@@ -1,10 +1,13 @@
 #include "platform/Platform.h"
 
+#include "platform/RealtimeKit.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <dirent.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -18,7 +21,8 @@ namespace {
 constexpr int kNiceHigh = -10;
 constexpr int kNiceTimeCritical = -20;
 
-// The level a thread with normal priority has in the current class.
+// The level a thread with normal priority has in the current class: the class's
+// level when it is in effect for the calling thread, 0 otherwise.
 int classNice = 0;
 
 pid_t currentThreadId()
@@ -27,21 +31,35 @@ pid_t currentThreadId()
     return id;
 }
 
+bool setNice(pid_t thread, int nice)
+{
+    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(thread), nice) == 0;
+}
+
+// Raising needs a right the process lacks (an ordinary user beyond RLIMIT_NICE);
+// any other failure is not about rights.
+bool refused()
+{
+    return errno == EACCES || errno == EPERM;
+}
+
 // On Linux the nice value belongs to each thread, so a process-wide class is
 // applied to every thread the process has; the calling thread comes last, so
-// that lowering it cannot hold up the others.
-void setNiceOfAllThreads(int nice)
+// that lowering it cannot hold up the others. True when every thread has it (a
+// thread that ended meanwhile does not count).
+bool setNiceOfAllThreads(int nice)
 {
     const pid_t self = currentThreadId();
+    bool all = true;
     if (DIR *tasks = ::opendir("/proc/self/task")) {
         while (const dirent *entry = ::readdir(tasks)) {
             const long tid = std::strtol(entry->d_name, nullptr, 10);
-            if (tid > 0 && tid != self)
-                ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
+            if (tid > 0 && tid != self && !setNice(static_cast<pid_t>(tid), nice) && errno != ESRCH)
+                all = false;
         }
         ::closedir(tasks);
     }
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(self), nice);
+    return setNice(self, nice) && all;
 }
 
 } // namespace
@@ -58,19 +76,36 @@ std::int64_t performanceCounter()
     return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-void setPriorityClass(PriorityClass priorityClass)
+bool setPriorityClass(PriorityClass priorityClass)
 {
-    classNice = priorityClass == PriorityClass::High ? kNiceHigh : 0;
-    setNiceOfAllThreads(classNice);
+    if (priorityClass == PriorityClass::Normal) {
+        classNice = 0;
+        return setNiceOfAllThreads(0);
+    }
+    // Without the right to raise, the class stays normal: RealtimeKit raises single
+    // threads only, within limits per user (25 threads, 25 requests in 20 seconds
+    // by default), which a request for every thread at every flash would use up
+    // within a few flashes. The thread that shows the word asks for itself when
+    // it is raised (setThreadPriority).
+    const bool raised = setNiceOfAllThreads(kNiceHigh);
+    classNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(currentThreadId())) == kNiceHigh
+                    ? kNiceHigh
+                    : 0;
+    return raised;
 }
 
-void setThreadPriority(ThreadPriority priority)
+bool setThreadPriority(ThreadPriority priority)
 {
     // Not real-time scheduling: a thread that waits busily for longer than the
     // kernel's real-time share (0.95 s of every second) is stopped for the rest of
     // that second, which would hold the word on the screen for up to 50 ms more.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(currentThreadId()),
-                  priority == ThreadPriority::TimeCritical ? kNiceTimeCritical : classNice);
+    const pid_t self = currentThreadId();
+    if (priority == ThreadPriority::Normal)
+        return setNice(self, classNice);
+    if (setNice(self, kNiceTimeCritical))
+        return true;
+    // An ordinary user: the system's service raises the thread as far as it allows.
+    return refused() && realtimekit::raiseThread(self, kNiceTimeCritical);
 }
 
 void setProcessPriorityBoost(bool) {}

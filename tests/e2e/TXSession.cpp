@@ -1,9 +1,14 @@
 #include "TXSession.h"
 
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -215,9 +220,53 @@ bool TApplicationUnderTest::writeSettings(const QByteArray &content) const
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
+void TApplicationUnderTest::setEnvironmentVariable(const QString &name, const QString &value)
+{
+    FExtraEnvironment.insert(name, value);
+}
+
+bool TApplicationUnderTest::handOverTo(uint uid, uint gid) const
+{
+    bool ok = ::chown(QFile::encodeName(FFolder.path()).constData(), uid, gid) == 0;
+    QDirIterator entries(FFolder.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext())
+        ok = ::lchown(QFile::encodeName(entries.next()).constData(), uid, gid) == 0 && ok;
+    return ok;
+}
+
 bool TApplicationUnderTest::start(const TXSession &session)
 {
-    FProcess.setProcessEnvironment(session.environment());
+    return start(session.environment());
+}
+
+bool TApplicationUnderTest::start(QProcessEnvironment environment)
+{
+    for (const QString &name : FExtraEnvironment.keys())
+        environment.insert(name, FExtraEnvironment.value(name));
+    FProcess.setChildProcessModifier({});
+    if (!FUser.isEmpty()) {
+        const passwd *account = ::getpwnam(FUser.toLocal8Bit().constData());
+        if (!account)
+            return false;
+        const uid_t uid = account->pw_uid;
+        const gid_t gid = account->pw_gid;
+        const QString runtime = FFolder.filePath(QStringLiteral(".runtime"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!handOverTo(uid, gid))
+            return false;
+        environment.insert(QStringLiteral("HOME"), FFolder.path());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        environment.insert(QStringLiteral("USER"), FUser);
+        environment.insert(QStringLiteral("LOGNAME"), FUser);
+        // Between fork and exec: only calls that are safe there.
+        FProcess.setChildProcessModifier([uid, gid] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                ::_exit(127);
+        });
+    }
+    FProcess.setProcessEnvironment(environment);
     FProcess.setWorkingDirectory(QStringLiteral("/"));
     FProcess.start(FExecutable, {});
     return FProcess.waitForStarted(10000);

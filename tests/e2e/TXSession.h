@@ -78,7 +78,14 @@ public:
     QString settingsPath() const;
     // Writes the settings file the program reads at its start.
     bool writeSettings(const QByteArray &content) const;
+    // Runs the program as this user (named by login) instead of as the test's own:
+    // its folder becomes the user's, and so do its home and runtime folders.
+    void runAs(const QString &user) { FUser = user; }
+    // A variable added to the environment the program starts with.
+    void setEnvironmentVariable(const QString &name, const QString &value);
     bool start(const TXSession &session);
+    bool start(QProcessEnvironment environment);
+    qint64 processId() const { return FProcess.processId(); }
     bool waitForExit(int timeoutMs);
     bool isRunning() const { return FProcess.state() == QProcess::Running; }
     int exitCode() const { return FProcess.exitCode(); }
@@ -86,7 +93,11 @@ public:
     QByteArray output() { return FProcess.readAllStandardError(); }
 
 private:
+    bool handOverTo(uint uid, uint gid) const;
+
     QTemporaryDir FFolder;
     QString FExecutable;
     QProcess FProcess;
+    QString FUser;
+    QProcessEnvironment FExtraEnvironment;
 };

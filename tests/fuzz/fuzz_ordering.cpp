@@ -4,15 +4,15 @@
 // the exact reverse of ascending. The orderings by locale, which rank all words at
 // once from sort keys, give the very same texts and generator states.
 //
-// The sort needs quadratic time on a list of many equal words (each divides into
-// one range per word); it must keep giving the results of its fixed steps, so the
-// word count is capped here rather than the sort changed.
+// The plain sort steps, the reference here, need quadratic time and one level of
+// recursion per word on a list of many equal words (the sort itself takes a
+// shortcut there), so the word count is capped.
 
+#include "../common/PlainSortSteps.h"
 #include "FuzzCheck.h"
 
 #include "core/WordList.h"
 #include "core/WordOrdering.h"
-#include "core/WordSort.h"
 #include "core/WordText.h"
 
 #include <QLocale>
@@ -40,14 +40,14 @@ std::vector<QByteArray> sortedBytes(std::vector<QByteArray> words)
     return words;
 }
 
-// The sort's steps applied directly to the comparison of the words.
+// The sort's plain steps applied directly to the comparison of the words.
 std::vector<QByteArray> referenceSort(const std::vector<QByteArray> &words,
                                       const TIndexCompare &compare, std::mt19937 &generator)
 {
     std::vector<std::int32_t> at(words.size());
     std::iota(at.begin(), at.end(), 0);
-    sortRange(
-        static_cast<std::int32_t>(words.size()),
+    plainSortSteps(
+        0, static_cast<std::int32_t>(words.size()) - 1,
         [&](std::int32_t i, std::int32_t j) {
             return compare(at[static_cast<std::size_t>(i)], at[static_cast<std::size_t>(j)]);
         },

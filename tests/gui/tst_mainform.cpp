@@ -89,10 +89,13 @@ private slots:
         QTest::addColumn<QStringList>("items");
         QTest::newRow("Datei") << "mnuFile"
                                << QStringList{"Datei &laden\tCtrl+O", "-", "&Beenden\tAlt+F4"};
-        QTest::newRow("Einstellungen")
-            << "mnuDisplaySettings"
-            << QStringList{"Schriftart wählen", "Hintergrundfarbe wählen", "Anzeigedauer wählen",
-                           "Übungsanzahl einstellen"};
+        QTest::newRow("Einstellungen") << "mnuDisplaySettings"
+                                       << QStringList{"Schriftart wählen",
+                                                      "Hintergrundfarbe wählen",
+                                                      "Anzeigedauer wählen",
+                                                      "Übungsanzahl einstellen",
+                                                      "-",
+                                                      "Bildsynchron anzeigen"};
         QTest::newRow("Wortliste")
             << "mnuWortliste"
             << QStringList{"&Alphabetische Reihenfolge", "Wort&länge Reihenfolge",

@@ -3,9 +3,11 @@
 #include "forms-common/TIntegerSpinEdit.h"
 #include "frmMain/TDrawingSurface.h"
 #include "frmMain/TFontChooser.h"
+#include "frmMain/TStatusBar.h"
 
 #include <QColorDialog>
 #include <QFile>
+#include <QLabel>
 #include <QtTest>
 
 // The settings dialogs as the main window runs them: what they change on the
@@ -100,6 +102,58 @@ private slots:
         QCOMPARE(after.pixelSize(), 40);
         QVERIFY(after.italic());
         QCOMPARE(surface(fixture)->canvasTextColor(), QColor(0, 0, 255));
+    }
+
+    // The background colour is the surface's and the window's; the status line
+    // keeps the system's colours, as the buttons and the menu bar do.
+    void statusLineKeepsTheSystemColours_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QColor>("background");
+        QTest::newRow("black") << QByteArray("0") << QColor(Qt::black);
+        QTest::newRow("white") << QByteArray("16777215") << QColor(Qt::white);
+    }
+    void statusLineKeepsTheSystemColours()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QColor, background);
+        TMainFormFixture fixture;
+        QFile settings(fixture.folder.filePath(QStringLiteral("tarvenau.ini")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[LastSettings]\r\nBckGColor=" + value + "\r\n");
+        settings.close();
+        fixture.start();
+        fixture.load(fixture.writeNumberedList("liste.txt", 3));
+        fixture.click("btnDisplay");
+
+        const QImage image = fixture.form->grab().toImage();
+        const auto *bar = fixture.form->findChild<TStatusBar *>(QStringLiteral("stbMain"));
+        QVERIFY(bar);
+        const QPalette system = QApplication::palette(bar);
+        const QColor windowText = system.color(QPalette::WindowText);
+        // The surface between the menu and the buttons.
+        QCOMPARE(image.pixelColor(fixture.form->width() / 2, 100), background);
+        for (int panel = 0; panel < TStatusBar::kPanelCount; ++panel) {
+            const QRect area(bar->mapTo(fixture.form.get(), bar->panelGeometry(panel).topLeft()),
+                             bar->panelGeometry(panel).size());
+            // Inside the panel's bevel, left of its text.
+            QCOMPARE(image.pixelColor(area.left() + 3, area.center().y()),
+                     system.color(QPalette::Window));
+            QCOMPARE(bar->findChildren<QLabel *>().at(panel)->palette().color(QPalette::WindowText),
+                     windowText);
+        }
+        // The total panel's text shows, in the system's text colour: pixels nearer
+        // to it than to the panel's background (the glyphs' edges are smoothed).
+        const QRect total(bar->mapTo(fixture.form.get(), bar->panelGeometry(2).topLeft()),
+                          bar->panelGeometry(2).size());
+        const int contrast =
+            std::abs(system.color(QPalette::Window).lightness() - windowText.lightness());
+        int textPixels = 0;
+        for (int y = total.top() + 2; y < total.bottom() - 1; ++y)
+            for (int x = total.left() + 2; x < total.right() - 1; ++x)
+                textPixels += std::abs(image.pixelColor(x, y).lightness() -
+                                       windowText.lightness()) < contrast / 2;
+        QVERIFY2(textPixels > 20, qPrintable(QString::number(textPixels)));
     }
 
     void backgroundChoiceAndItsRestart()

@@ -60,7 +60,8 @@ private slots:
                                     "WindowState=0\r\n"
                                     "WordList=\r\n"
                                     "SortOrder=0\r\n"
-                                    "SortAsc=1\r\n";
+                                    "SortAsc=1\r\n"
+                                    "FrameLocked=0\r\n";
         QCOMPARE(readAll(fixture.form->settingsPath()), expected);
     }
 

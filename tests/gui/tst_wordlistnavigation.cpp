@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
+
 using Icon = TPrompter::Icon;
 
 class TestWordListNavigation : public QObject
@@ -12,8 +14,9 @@ class TestWordListNavigation : public QObject
     Q_OBJECT
 
 private:
-    // The word on the surface while the next flash runs, seen from inside it.
-    static QString wordDuringFlash(TMainFormFixture &fixture, const char *buttonName)
+    // The word on the surface while the flash that the command starts runs, seen
+    // from inside it; empty when no flash ran.
+    static QString wordDuringFlash(TMainFormFixture &fixture, const std::function<void()> &command)
     {
         QString seen;
         QTimer::singleShot(0, fixture.form.get(), [&] {
@@ -21,9 +24,16 @@ private:
                 seen = fixture.form->shownWord();
         });
         fixture.form->setDisplayTimeMS(30);
-        fixture.click(buttonName);
+        command();
         fixture.form->setDisplayTimeMS(1);
+        // After a command that flashed nothing the timer is still pending: it must
+        // not fire once `seen` is gone.
+        QCoreApplication::processEvents();
         return seen;
+    }
+    static QString wordDuringFlash(TMainFormFixture &fixture, const char *buttonName)
+    {
+        return wordDuringFlash(fixture, [&] { fixture.click(buttonName); });
     }
 
 private slots:
@@ -50,6 +60,65 @@ private slots:
 
         fixture.load(fixture.writeNumberedList("liste.txt", 3));
         QCOMPARE(fixture.form->currentIndex(), 0);
+    }
+
+    // As on the platform the program comes from: Return and Enter press the
+    // focused button, and there is no default button for the other controls.
+    void returnPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        // From the third word (index 2) of five.
+        struct TFocus
+        {
+            const char *widget;
+            const char *shown;
+            int index;
+        };
+        const TFocus focuses[] = {{"btnPrev", "Wort2", 1},
+                                  {"btnDisplay", "Wort3", 2},
+                                  {"btnNext", "Wort4", 3},
+                                  {"surface", "", 2}};
+        for (const TFocus &focus : focuses) {
+            QTest::addRow("%s, Return", focus.widget) << focus.widget << focus.shown << focus.index
+                                                      << int(Qt::Key_Return) << int(Qt::NoModifier);
+            QTest::addRow("%s, keypad Enter", focus.widget)
+                << focus.widget << focus.shown << focus.index << int(Qt::Key_Enter)
+                << int(Qt::KeypadModifier);
+        }
+    }
+    void returnPressesTheFocusedButton()
+    {
+        QFETCH(QString, focus);
+        QFETCH(QString, shown);
+        QFETCH(int, index);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        TMainFormFixture fixture;
+        fixture.start();
+        fixture.load(fixture.writeNumberedList("liste.txt", 5));
+        fixture.click("btnNext");
+        fixture.click("btnNext");
+        QCOMPARE(fixture.form->currentIndex(), 2);
+        fixture.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fixture.form.get()));
+        QWidget *target = focus == "surface" ? fixture.form->centralWidget()
+                                             : fixture.button(focus.toLatin1().constData());
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        fixture.prompter.clear();
+
+        // Through the window, as the keyboard delivers it.
+        const QString seen = wordDuringFlash(fixture, [&] {
+            QTest::keyClick(fixture.form->windowHandle(), Qt::Key(key),
+                            Qt::KeyboardModifiers(modifiers));
+        });
+        QCOMPARE(seen, shown);
+        QCOMPARE(fixture.form->currentIndex(), index);
+        QCOMPARE(fixture.prompter.shown.size(), 0);
     }
 
     void loadingSetsPanelsAndPosition()

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include "../common/UnprivilegedRun.h"
+
 #include <limits>
 #include <memory>
 
@@ -46,21 +48,6 @@ private:
         if (!writeBytes(iniPath(), bytes))
             qFatal("cannot write the fixture");
         return TIniFile(iniPath());
-    }
-
-    // Root reads and writes whatever the permission bits say; tests that rely on
-    // them are skipped then.
-    bool permissionsApply()
-    {
-        const QString probePath = FDir->filePath(QStringLiteral("probe"));
-        writeBytes(probePath, "x");
-        QFile probe(probePath);
-        probe.setPermissions({});
-        const bool readable = probe.open(QIODevice::ReadOnly);
-        probe.close();
-        probe.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        probe.remove();
-        return !readable;
     }
 
     QString saveErrorMessage(const TIniFile &ini)
@@ -526,8 +513,10 @@ private slots:
         QTest::newRow("file in place of the folder")
             << "parent is a file" << QStringLiteral("anlegen");
         QTest::newRow("read-only file") << "read-only file" << QStringLiteral("schreibgeschützt");
-        QTest::newRow("read-only folder")
-            << "read-only folder" << QStringLiteral("keine Dateien angelegt");
+        QTest::newRow("read-only file in a read-only folder")
+            << "read-only file and folder" << QStringLiteral("schreibgeschützt");
+        QTest::newRow("read-only folder without the file")
+            << "read-only folder, no file" << QStringLiteral("keine Dateien angelegt");
     }
     void saveFailure()
     {
@@ -537,20 +526,21 @@ private slots:
         QString path = iniPath();
         if (setup == "parent is a file")
             path = iniPath() + QStringLiteral("/tarvenau.ini");
-        if (setup != "folder")
-            QVERIFY(writeBytes(iniPath(), old));
         const bool needsPermissions = setup.startsWith(QStringLiteral("read-only"));
-        if (needsPermissions && !permissionsApply())
-            QSKIP("running with privileges that ignore file permissions");
+        if (needsPermissions && !unprivileged::runsHere())
+            return;
+        const bool fileThere = setup != "folder" && setup != "read-only folder, no file";
+        if (fileThere)
+            QVERIFY(writeBytes(iniPath(), old));
 
         TIniFile ini(path);
         ini.writeBool(kSection, QStringLiteral("SortAsc"), true);
         // The obstacle comes after reading, as when it changes while the program runs.
         if (setup == "folder")
             QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("tarvenau.ini")));
-        else if (setup == "read-only file")
+        if (setup == "read-only file" || setup == "read-only file and folder")
             QVERIFY(QFile::setPermissions(iniPath(), QFile::ReadOwner));
-        else if (setup == "read-only folder")
+        if (setup == "read-only file and folder" || setup == "read-only folder, no file")
             QVERIFY(QFile::setPermissions(FDir->path(), QFile::ReadOwner | QFile::ExeOwner));
 
         const QString message = saveErrorMessage(ini);
@@ -559,8 +549,28 @@ private slots:
                  qPrintable(message));
         QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
         QVERIFY2(message.contains(reason), qPrintable(message));
-        if (setup != "folder")
+        if (fileThere)
             QCOMPARE(contents(iniPath()), old);
+        const QStringList left =
+            QDir(FDir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QCOMPARE(left, fileThere || setup == "folder" ? QStringList{QStringLiteral("tarvenau.ini")}
+                                                      : QStringList());
+    }
+
+    // A shared installation: users may not add files to the program's folder, but
+    // its settings file is theirs to write.
+    void saveIntoReadOnlyFolder()
+    {
+        if (!unprivileged::runsHere())
+            return;
+        QVERIFY(writeBytes(iniPath(), "; kept\r\n[LastSettings]\r\nSortAsc=0\r\n"));
+        TIniFile ini(iniPath());
+        ini.writeBool(kSection, QStringLiteral("SortAsc"), true);
+        ini.writeInteger(kSection, QStringLiteral("DisplayTimeMS"), 35);
+        QVERIFY(QFile::setPermissions(FDir->path(), QFile::ReadOwner | QFile::ExeOwner));
+        QCOMPARE(saveErrorMessage(ini), QString());
+        QCOMPARE(contents(iniPath()),
+                 QByteArray("; kept\r\n\r\n[LastSettings]\r\nSortAsc=1\r\nDisplayTimeMS=35\r\n"));
         const QStringList left =
             QDir(FDir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         QCOMPARE(left, QStringList{QStringLiteral("tarvenau.ini")});
@@ -581,8 +591,8 @@ private slots:
         if (setup == "folder") {
             QVERIFY(QDir(FDir->path()).mkdir(QStringLiteral("tarvenau.ini")));
         } else {
-            if (!permissionsApply())
-                QSKIP("running with privileges that ignore file permissions");
+            if (!unprivileged::runsHere())
+                return;
             QVERIFY(writeBytes(iniPath(), "[LastSettings]\r\n"));
             QVERIFY(QFile::setPermissions(iniPath(), {}));
         }

@@ -3,6 +3,8 @@
 #include "core/WordText.h"
 #include "platform/Collation.h"
 
+#include "../common/PlainSortSteps.h"
+
 #include <QThread>
 #include <QtTest>
 
@@ -87,33 +89,18 @@ WordCompare byLength(const WordCompare &alphabetical)
 
 // The sort's steps, written the plain recursive way, comparing the words
 // themselves on every step.
-void referenceSort(std::vector<QByteArray> &words, std::int32_t left, std::int32_t right,
-                   const WordCompare &compare, std::mt19937 &generator)
+void referenceSort(std::vector<QByteArray> &words, const WordCompare &compare,
+                   std::mt19937 &generator)
 {
-    if (right - left <= 1) {
-        if (left < right && compare(words[left], words[right]) > 0)
-            std::swap(words[left], words[right]);
-        return;
-    }
-    std::int32_t divider = left + std::int32_t(RandomBelow(generator, std::uint32_t(right - left)));
-    std::int32_t i = left;
-    std::int32_t j = right;
-    while (i < j) {
-        while (i < divider && compare(words[i], words[divider]) <= 0)
-            ++i;
-        while (j > divider && compare(words[j], words[divider]) > 0)
-            --j;
-        if (i != j)
-            std::swap(words[i], words[j]);
-        if (divider == i)
-            divider = j;
-        else if (divider == j)
-            divider = i;
-    }
-    if (divider - 1 >= left)
-        referenceSort(words, left, divider - 1, compare, generator);
-    if (divider + 1 <= right)
-        referenceSort(words, divider + 1, right, compare, generator);
+    plainSortSteps(
+        0, std::int32_t(words.size()) - 1,
+        [&](std::int32_t i, std::int32_t j) {
+            return compare(words[std::size_t(i)], words[std::size_t(j)]);
+        },
+        [&](std::int32_t i, std::int32_t j) {
+            std::swap(words[std::size_t(i)], words[std::size_t(j)]);
+        },
+        generator);
 }
 
 // Random words of up to three letters from a small alphabet with case and umlaut
@@ -130,6 +117,32 @@ Words randomWords(int count, std::uint32_t seed)
             word += letters[int(random() % letters.size())];
         words << word;
     }
+    return words;
+}
+
+// Lists of many equal words, the case the sort's shortcut is for: one word in
+// three letter cases (equal in the German collation, told apart by bytes), half
+// of the words one such word among random ones, a few distinct words, or one
+// word among copies of a larger one.
+Words wordsOfKind(const QString &kind, int count, std::uint32_t seed)
+{
+    if (kind == "random")
+        return randomWords(count, seed);
+    const Words random = randomWords(count, seed);
+    const Words houses{"Haus", "haus", "HAUS"};
+    const Words few{"", "Haus", "haus", "z"};
+    std::mt19937 pick(seed + 1);
+    Words words;
+    for (int k = 0; k < count; ++k) {
+        if (kind == "half equal")
+            words << (pick() % 2 ? random[k] : Words{"b", "B"}[int(pick() % 2)]);
+        else if (kind == "few distinct")
+            words << few[int(pick() % few.size())];
+        else
+            words << houses[int(pick() % houses.size())];
+    }
+    if (kind == "one smaller" && count > 0)
+        words[int(pick() % std::uint32_t(count))] = "Ei";
     return words;
 }
 
@@ -444,17 +457,27 @@ private slots:
     // made from the comparison; neither may change a single result or draw.
     void sortEqualsRecursiveSteps_data()
     {
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("ordering");
         QTest::addColumn<bool>("german");
         QTest::addColumn<int>("count");
         QTest::addColumn<std::uint32_t>("seed");
-        for (const QString ordering : {"alphabetical", "length"}) {
-            for (const bool german : {false, true}) {
-                for (const int count : {2, 3, 4, 7, 30, 300, 2000}) {
-                    for (const std::uint32_t seed : {0u, 7u, 12345u}) {
-                        QTest::addRow("%s, %s, %d words, seed %u", ordering.toUtf8().data(),
-                                      german ? "German" : "bytes", count, seed)
-                            << ordering << german << count << seed;
+        for (const QString kind :
+             {"random", "all equal", "half equal", "few distinct", "one smaller"}) {
+            for (const QString ordering : {"alphabetical", "length"}) {
+                for (const bool german : {false, true}) {
+                    // The plain steps take quadratic time on equal words, and the
+                    // German comparison is slow.
+                    const QList<int> counts = kind == "random" || !german
+                                                  ? QList<int>{2, 3, 4, 7, 30, 300, 2000}
+                                                  : QList<int>{3, 4, 7, 30, 300};
+                    for (const int count : counts) {
+                        for (const std::uint32_t seed : {0u, 7u, 12345u}) {
+                            QTest::addRow("%s, %s, %s, %d words, seed %u", kind.toUtf8().data(),
+                                          ordering.toUtf8().data(), german ? "German" : "bytes",
+                                          count, seed)
+                                << kind << ordering << german << count << seed;
+                        }
                     }
                 }
             }
@@ -462,24 +485,41 @@ private slots:
     }
     void sortEqualsRecursiveSteps()
     {
+        QFETCH(QString, kind);
         QFETCH(QString, ordering);
         QFETCH(bool, german);
         QFETCH(int, count);
         QFETCH(std::uint32_t, seed);
-        const Words words = randomWords(count, seed);
+        const Words words = wordsOfKind(kind, count, seed);
         const WordCompare alphabetical =
             german ? WordCompare(germanAlphabetical()) : WordCompare(compareBytes);
         const WordCompare compare = ordering == "length" ? byLength(alphabetical) : alphabetical;
         std::vector<QByteArray> expected(words.begin(), words.end());
         std::mt19937 referenceGenerator(seed);
-        referenceSort(expected, 0, count - 1, compare, referenceGenerator);
+        referenceSort(expected, compare, referenceGenerator);
 
-        TWordList list = listOf(words);
-        std::mt19937 generator(seed);
-        order(list, ordering, true, generator,
-              german ? localeAlphabeticalCompare(kGerman) : plainAlphabetical());
-        QCOMPARE(wordsOf(list), Words(expected.begin(), expected.end()));
-        QVERIFY(generator == referenceGenerator);
+        // The sort of a working copy, and for the German collation the one that
+        // ranks all words at once.
+        using TSort = std::function<void(TWordList &, std::mt19937 &)>;
+        QList<TSort> sorts{[&](TWordList &list, std::mt19937 &generator) {
+            order(list, ordering, true, generator,
+                  german ? localeAlphabeticalCompare(kGerman) : plainAlphabetical());
+        }};
+        if (german) {
+            sorts << [&](TWordList &list, std::mt19937 &generator) {
+                if (ordering == "length")
+                    SortByLength(list, true, generator, kGerman);
+                else
+                    SortAlphabetical(list, true, generator, kGerman);
+            };
+        }
+        for (const TSort &sort : sorts) {
+            TWordList list = listOf(words);
+            std::mt19937 generator(seed);
+            sort(list, generator);
+            QCOMPARE(wordsOf(list), Words(expected.begin(), expected.end()));
+            QVERIFY(generator == referenceGenerator);
+        }
     }
 
     void manyEqualWordsKeepEveryWord_data()

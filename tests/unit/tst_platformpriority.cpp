@@ -75,6 +75,13 @@ class TestPlatformPriority : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // Only what the process may do alone; asking the system's RealtimeKit service
+        // is tested against a stand-in (tst_realtimekit).
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    }
+
     void init()
     {
         platform::setThreadPriority(platform::ThreadPriority::Normal);
@@ -84,11 +91,12 @@ private slots:
     void classReachesEveryThread()
     {
         TOtherThread other;
-        platform::setPriorityClass(platform::PriorityClass::High);
-        const int raised = mayReach(-10) ? -10 : 0;
+        const bool allowed = mayReach(-10);
+        QCOMPARE(platform::setPriorityClass(platform::PriorityClass::High), allowed);
+        const int raised = allowed ? -10 : 0;
         QCOMPARE(niceOf(threadId()), raised);
         QCOMPARE(niceOf(other.id()), raised);
-        platform::setPriorityClass(platform::PriorityClass::Normal);
+        QVERIFY(platform::setPriorityClass(platform::PriorityClass::Normal));
         QCOMPARE(niceOf(threadId()), 0);
         QCOMPARE(niceOf(other.id()), 0);
     }
@@ -97,13 +105,14 @@ private slots:
     {
         platform::setPriorityClass(platform::PriorityClass::High);
         const int classLevel = mayReach(-10) ? -10 : 0;
-        platform::setThreadPriority(platform::ThreadPriority::TimeCritical);
+        QCOMPARE(platform::setThreadPriority(platform::ThreadPriority::TimeCritical),
+                 mayReach(-20));
         QCOMPARE(niceOf(threadId()), mayReach(-20) ? -20 : classLevel);
         // Back to normal within a high class: the class's level, still above
         // ordinary work until the class is restored too.
-        platform::setThreadPriority(platform::ThreadPriority::Normal);
+        QVERIFY(platform::setThreadPriority(platform::ThreadPriority::Normal));
         QCOMPARE(niceOf(threadId()), classLevel);
-        platform::setPriorityClass(platform::PriorityClass::Normal);
+        QVERIFY(platform::setPriorityClass(platform::PriorityClass::Normal));
         QCOMPARE(niceOf(threadId()), 0);
         QCOMPARE(policy(), SCHED_OTHER);
     }

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include "../common/UnprivilegedRun.h"
+
 class TestSettingsLocation : public QObject
 {
     Q_OBJECT
@@ -11,16 +13,6 @@ private:
     {
         return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
                QStringLiteral("/tarvenau.ini");
-    }
-
-    // Root may write into any folder; tests that rely on permissions are skipped then.
-    static bool permissionsApply(const QString &readOnlyFolder)
-    {
-        QFile probe(readOnlyFolder + QStringLiteral("/probe"));
-        if (!probe.open(QIODevice::WriteOnly))
-            return true;
-        probe.remove();
-        return false;
     }
 
 private slots:
@@ -68,6 +60,8 @@ private slots:
         QFETCH(QString, folderState);
         QFETCH(bool, fileExists);
         QFETCH(bool, beside);
+        if (folderState == "read-only" && !unprivileged::runsHere())
+            return;
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString folder = dir.filePath(QStringLiteral("bin"));
@@ -78,15 +72,8 @@ private slots:
             QFile file(folder + QStringLiteral("/tarvenau.ini"));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        if (folderState == "read-only") {
+        if (folderState == "read-only")
             QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-            const bool applies = permissionsApply(folder);
-            if (!applies) {
-                QFile::setPermissions(folder,
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-                QSKIP("running with privileges that ignore folder permissions");
-            }
-        }
 
         const QString configFolder = QFileInfo(configPath()).path();
         const bool configFolderExisted = QFileInfo::exists(configFolder);

@@ -1,0 +1,79 @@
+#include "TRealtimeKitSession.h"
+#include "TXSession.h"
+
+#include <QtTest>
+
+#include <optional>
+
+// The program as an ordinary user (nobody), who may not raise a priority alone:
+// with the system's RealtimeKit service the thread that shows the word runs at a
+// raised priority (a negative nice value) for the length of the flash and at 0
+// again afterwards; without the service the flash works just the same at 0.
+class TestPriority : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ordinaryUser_data()
+    {
+        QTest::addColumn<bool>("withService");
+        QTest::newRow("with RealtimeKit") << true;
+        QTest::newRow("without RealtimeKit") << false;
+    }
+    void ordinaryUser()
+    {
+        QFETCH(bool, withService);
+        TRealtimeKitSession realtimeKit;
+        QString error;
+        if (withService && !realtimeKit.start(QStringLiteral("nobody"), error))
+            QSKIP(qPrintable(QStringLiteral("RealtimeKit cannot run here: ") + error));
+        TXSession session;
+        QVERIFY2(session.start(1280, 1024), "Xvfb did not start");
+        TApplicationUnderTest application(QStringLiteral(TARVENAU_EXECUTABLE));
+        const QString listPath = application.folder() + QStringLiteral("/liste.txt");
+        QFile list(listPath);
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("HHHHHH\r\n");
+        list.close();
+        QVERIFY(application.writeSettings(
+            "[LastSettings]\r\nDisplayTimeMS=2000\r\nWordList=" + listPath.toUtf8() + "\r\n"));
+        application.runAs(QStringLiteral("nobody"));
+        application.setEnvironmentVariable(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                                           withService ? realtimeKit.bus().address()
+                                                       : TPrivateBus::missingAddress());
+        QVERIFY(application.start(session));
+
+        const QString window = session.waitForWindow(QStringLiteral("Tarvenau | Velmora"));
+        QVERIFY2(!window.isEmpty(), application.output().constData());
+        QRect geometry;
+        QTRY_VERIFY_WITH_TIMEOUT((geometry = session.windowGeometry(window)).width() == 752, 10000);
+        session.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        QTest::qWait(500);
+        const QRect surface(geometry.x() + 5, geometry.y() + 25, 740, 410);
+        const TFramebuffer &screen = session.framebuffer();
+        // The main thread shows the word; its thread id is the process id.
+        const qint64 pid = application.processId();
+        QCOMPARE(TRealtimeKitSession::niceOf(pid, pid), std::optional<int>(0));
+
+        session.xdotool({QStringLiteral("key"), QStringLiteral("alt+a")});
+        QTRY_VERIFY_WITH_TIMEOUT(screen.darkPixels(surface) > 200, 5000);
+        const std::optional<int> during = TRealtimeKitSession::niceOf(pid, pid);
+        QVERIFY(during.has_value());
+        if (withService)
+            QVERIFY2(*during < 0, qPrintable(QString::number(*during)));
+        else
+            QCOMPARE(*during, 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(screen.darkPixels(surface), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(TRealtimeKitSession::niceOf(pid, pid), std::optional<int>(0),
+                                  2000);
+
+        session.xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+        QVERIFY(application.waitForExit(15000));
+        QCOMPARE(application.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(application.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPriority)
+#include "tst_e2e_priority.moc"
