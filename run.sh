@@ -7,6 +7,8 @@
 #   ./run.sh fuzz [seconds]  build the libFuzzer targets with clang and run each
 #                     for the given time (default 60 s)
 #   ./run.sh bench    install what is missing and run the flash benchmark (bench/)
+#   ./run.sh bench-frames  install what is missing and count the refreshes each
+#                     flash lasts on a simulated monitor, for both timings (bench/)
 #   ./run.sh bench-lists  install what is missing (word list, German locale) and
 #                     time loading, the orderings and the start-up on a large list
 set -euo pipefail
@@ -122,6 +124,11 @@ case "$command" in
         shift
         exec bench/run-flash-benchmark.sh "$@"
         ;;
+    bench-frames)
+        install_packages
+        shift
+        exec bench/run-frame-benchmark.sh "$@"
+        ;;
     bench-lists)
         install_packages "${BENCH_LIST_PACKAGES[@]}"
         ensure_locale de_DE.UTF-8
@@ -129,7 +136,7 @@ case "$command" in
         exec bench/run-list-benchmark.sh "$@"
         ;;
     *)
-        echo "usage: $0 [run|test|build|sanitize|fuzz [seconds]|bench|bench-lists]" >&2
+        echo "usage: $0 [run|test|build|sanitize|fuzz [seconds]|bench|bench-frames|bench-lists]" >&2
         exit 2
         ;;
 esac

@@ -48,7 +48,7 @@ bool TProgramRun::writeSettings(int displayTimeMs, QString &error)
                                 "FontColor=0\r\n"
                                 "BckGColor=16777215\r\n"
                                 "WordList=" +
-                                listPath.toUtf8() + "\r\n";
+                                listPath.toUtf8() + "\r\n" + FExtraSettings;
     if (!writeFile(listPath, list) || !writeFile(FApplication.settingsPath(), settings)) {
         error = QStringLiteral("cannot write the word list or the settings file in %1")
                     .arg(FApplication.folder());

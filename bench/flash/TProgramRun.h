@@ -16,6 +16,8 @@ public:
     TProgramRun(const TProgramRun &) = delete;
     TProgramRun &operator=(const TProgramRun &) = delete;
 
+    // Lines added to the settings file's [LastSettings] (each ending in "\r\n").
+    void setExtraSettings(const QByteArray &lines) { FExtraSettings = lines; }
     // Runs the program as this user (empty: as the benchmark's own, root) with this
     // address as its system bus; call before start().
     void runAs(const QString &user, const QString &systemBus);
@@ -29,6 +31,8 @@ public:
     QRect surface() const;
     // Ends the program as a user does (Alt+F4); false if it did not end cleanly.
     bool close();
+    // What the program wrote to its standard error; all of it once it has ended.
+    QByteArray output() { return FApplication.output(); }
 
     static QString word() { return QStringLiteral("HAUS"); }
 
@@ -37,6 +41,7 @@ private:
 
     const TXSession &FSession;
     TApplicationUnderTest FApplication;
+    QByteArray FExtraSettings;
     QString FWindow;
     QRect FGeometry;
 };

@@ -6,6 +6,7 @@
 // user with the system's RealtimeKit service, by an ordinary user without it,
 // and by root.
 
+#include "TBenchMachine.h"
 #include "TCpuLoad.h"
 #include "TFlashProbe.h"
 #include "TFlashSeries.h"
@@ -25,7 +26,6 @@
 
 #include <cstdio>
 #include <optional>
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -55,8 +55,6 @@ struct TOptions
 };
 
 constexpr int kTimeoutMs = 3000;
-// Other processes' load, in percent of one core, below which the machine counts as quiet.
-constexpr double kQuietLoad = 10;
 
 // Ends the benchmark through main(), so that everything it started (the X
 // server, the program, RealtimeKit) is ended on the way out.
@@ -68,12 +66,6 @@ struct TFailure
 [[noreturn]] void fail(const QString &message)
 {
     throw TFailure{message};
-}
-
-void progress(const QString &message)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(message));
-    std::fflush(stderr);
 }
 
 TOptions parseOptions(const QStringList &arguments)
@@ -124,21 +116,6 @@ TOptions parseOptions(const QStringList &arguments)
     return options;
 }
 
-// The probe is the measuring instrument: it runs above everything it measures.
-// Processes it starts get normal scheduling back.
-QString raiseProbePriority()
-{
-    sched_param realtime{};
-    realtime.sched_priority = 90;
-    if (::sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &realtime) == 0)
-        return QStringLiteral("SCHED_FIFO 90");
-    sched_param normal{};
-    if (::sched_setscheduler(0, SCHED_OTHER | SCHED_RESET_ON_FORK, &normal) == 0 &&
-        ::setpriority(PRIO_PROCESS, 0, -20) == 0)
-        return QStringLiteral("nice -20");
-    return QStringLiteral("normal priority (no right to raise it)");
-}
-
 // Sets the nice value of the X server this process started; false if none was found.
 bool setServerNice(int nice)
 {
@@ -153,39 +130,6 @@ bool setServerNice(int nice)
             return ::setpriority(PRIO_PROCESS, pid.toUInt(), nice) == 0;
     }
     return false;
-}
-
-QString firstLine(const QString &text)
-{
-    return text.section(QLatin1Char('\n'), 0, 0).trimmed();
-}
-
-QString machineDescription()
-{
-    QString cpu;
-    QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
-    if (cpuinfo.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : cpuinfo.readAll().split('\n'))
-            if (line.startsWith("model name")) {
-                cpu = QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
-                break;
-            }
-    QFile debian(QStringLiteral("/etc/debian_version"));
-    const QString debianVersion = debian.open(QIODevice::ReadOnly)
-                                      ? QString::fromUtf8(debian.readAll()).trimmed()
-                                      : QString();
-    QProcess xvfb;
-    xvfb.start(QStringLiteral("dpkg-query"),
-               {QStringLiteral("-W"), QStringLiteral("-f=${Version}"), QStringLiteral("xvfb")});
-    xvfb.waitForFinished(5000);
-    const QString xvfbVersion = firstLine(QString::fromLocal8Bit(xvfb.readAllStandardOutput()));
-    QProcess uname;
-    uname.start(QStringLiteral("uname"), {QStringLiteral("-r")});
-    uname.waitForFinished(5000);
-    return QStringLiteral("%1 cores (nproc), %2; Debian %3, Linux %4, Xvfb %5")
-        .arg(QThread::idealThreadCount())
-        .arg(cpu, debianVersion, firstLine(QString::fromLocal8Bit(uname.readAllStandardOutput())),
-             xvfbVersion);
 }
 
 class TBenchmark
@@ -216,27 +160,9 @@ public:
         run.close();
     }
 
-    // A figure is only worth as much as the machine was free of other work: wait
-    // a while for it to end, then measure anyway (the table shows the load).
-    void waitForQuietMachine()
-    {
-        for (int second = 0; second < FOptions.quietWaitS && !stopRequested; ++second) {
-            TOtherLoad otherLoad;
-            otherLoad.start();
-            QThread::msleep(1000);
-            const double load = otherLoad.stop();
-            if (load < kQuietLoad)
-                return;
-            if (second % 10 == 0)
-                progress(QStringLiteral("  waiting for other work on the machine to end "
-                                        "(%1% of a core)")
-                             .arg(load, 0, 'f', 0));
-        }
-    }
-
     TFlashSeries measure(const QString &load, int requestedMs, const QString &runAs)
     {
-        waitForQuietMachine();
+        waitForQuietMachine(FOptions.quietWaitS);
         TFlashSeries series;
         series.load = load;
         series.runAs = runAs;

@@ -1,0 +1,130 @@
+#include "TFrameReport.h"
+
+#include <QFile>
+#include <QTextStream>
+
+bool meetsTarget(const TFrameSeries &series)
+{
+    const int counted = series.counted();
+    return counted > 0 && series.missing() == 0 && series.stuck() == 0 &&
+           series.withExpectedFrames() == counted && series.agreeing() == counted;
+}
+
+void printTables(const std::vector<TFrameSeries> &all, const QStringList &loads,
+                 const QStringList &timings)
+{
+    QTextStream out(stdout);
+    const auto row = [&out](const QStringList &cells) {
+        const int widths[] = {9, 3, 4, 5, 5, 7, 18, 18, 6, 8, 7, 6, 6};
+        QString line;
+        for (int i = 0; i < cells.size(); ++i)
+            line += (i ? QStringLiteral(" ") : QString()) +
+                    (i == 6 || i == 7 ? cells[i].leftJustified(widths[i])
+                                      : cells[i].rightJustified(widths[i]));
+        while (line.endsWith(QLatin1Char(' ')))
+            line.chop(1);
+        out << line << "\n";
+    };
+    for (const QString &load : loads)
+        for (const QString &timing : timings) {
+            out << "\n" << load << ", " << timing << ": refreshes that showed the word\n";
+            row({QStringLiteral("requested"), QStringLiteral("N"), QStringLiteral("n"),
+                 QStringLiteral("left"), QStringLiteral("stuck"), QStringLiteral("srvlate"),
+                 QStringLiteral("monitor frames"), QStringLiteral("program frames"),
+                 QStringLiteral("agree"), QStringLiteral("exactN"), QStringLiteral("latency"),
+                 QStringLiteral("other%"), QStringLiteral("target")});
+            for (const TFrameSeries &series : all) {
+                if (series.load != load || series.timing != timing)
+                    continue;
+                const int counted = series.counted();
+                const bool locked = timing != QLatin1String("counter");
+                row({QStringLiteral("%1 ms").arg(series.requestedMs),
+                     QString::number(series.expectedFrames()), QString::number(counted),
+                     QString::number(series.leftOut()),
+                     QString::number(series.missing() + series.stuck()),
+                     QString::number(series.serverLate()), series.monitorDistribution(),
+                     series.programDistribution(), QString::number(series.agreeing()),
+                     counted ? QStringLiteral("%1%").arg(
+                                   100.0 * series.withExpectedFrames() / counted, 0, 'f', 0)
+                             : QStringLiteral("-"),
+                     QString::number(series.medianLatencyMs(), 'f', 1),
+                     QString::number(series.otherLoad, 'f', 0),
+                     !locked               ? QStringLiteral("-")
+                     : meetsTarget(series) ? QStringLiteral("met")
+                                           : QStringLiteral("MISSED")});
+            }
+        }
+}
+
+void printLatencies(const std::vector<TFrameSeries> &all, const QStringList &loads, double periodMs)
+{
+    QTextStream out(stdout);
+    out << "\nkey-to-onset latency, median ms (target: locked at most one refresh, "
+        << QString::number(periodMs, 'f', 1) << " ms, above counter)\n"
+        << "load      requested  counter   locked  difference  target\n";
+    for (const QString &load : loads)
+        for (const TFrameSeries &counter : all) {
+            if (counter.load != load || counter.timing != QLatin1String("counter"))
+                continue;
+            for (const TFrameSeries &locked : all) {
+                if (locked.load != load || locked.timing != QLatin1String("locked") ||
+                    locked.requestedMs != counter.requestedMs || !locked.counted() ||
+                    !counter.counted())
+                    continue;
+                const double difference = locked.medianLatencyMs() - counter.medianLatencyMs();
+                out << QStringLiteral("%1 %2 %3 %4 %5  %6\n")
+                           .arg(load, -8)
+                           .arg(QStringLiteral("%1 ms").arg(counter.requestedMs), 10)
+                           .arg(counter.medianLatencyMs(), 8, 'f', 1)
+                           .arg(locked.medianLatencyMs(), 8, 'f', 1)
+                           .arg(difference, 11, 'f', 1)
+                           .arg(difference <= periodMs ? QStringLiteral("met")
+                                                       : QStringLiteral("MISSED"));
+            }
+        }
+}
+
+void printLegend(bool selfTest)
+{
+    QTextStream out(stdout);
+    out << "\nN: refreshes the requested time makes at the measured period (nearest whole\n"
+           "number, at least 1); n: flashes seen from start to end; left: left out because\n"
+           "the probe woke up more than a quarter frame late during them; stuck: never\n"
+           "appeared, never went or came back; srvlate: of the n, those whose first frame or\n"
+           "first blank frame the server began more than a quarter frame off its grid;\n"
+           "monitor frames: "
+           "how many flashes showed the word for how many refreshes\n(\"2: 25, 3: 5\");\n"
+        << (selfTest
+                ? "program frames: the frames between the two presents as the server reported\n"
+                  "them;"
+                : "program frames: locked, the frames the program says Present showed;\n"
+                  "counter, its on-screen time in whole frames; \"-\" when the program does\n"
+                  "not report its flashes;")
+        << " agree: flashes whose program frames equal the monitor's;\n"
+           "exactN: share of flashes with exactly N; latency: median ms from the key to the\n"
+           "start of the first frame with the word; other%: processor time of processes\n"
+           "outside the benchmark, percent of a core.\n";
+}
+
+bool writeCsv(const QString &path, const std::vector<TFrameSeries> &all)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream out(&file);
+    out << "load,timing,requested_ms,flash,shown,cleared,came_back,late,worst_late_ms,"
+           "server_late,frames,program_planned,program_frames,onscreen_ms,latency_ms,onset_msc\n";
+    for (const TFrameSeries &series : all)
+        for (std::size_t i = 0; i < series.flashes.size(); ++i) {
+            const TFrameFlash &flash = series.flashes[i];
+            const TProgramFlash said =
+                i < series.program.size() ? series.program[i] : TProgramFlash();
+            out << series.load << ',' << series.timing << ',' << series.requestedMs << ',' << i
+                << ',' << flash.shown << ',' << flash.cleared << ',' << flash.cameBack << ','
+                << flash.late << ',' << flash.worstLateMs << ',' << flash.serverLate << ','
+                << flash.frames << ',' << said.planned << ',' << series.programFrames(i) << ','
+                << said.onscreenMs << ',' << flash.latencyMs() << ',' << flash.onsetMsc << '\n';
+        }
+    out.flush();
+    return out.status() == QTextStream::Ok && file.flush();
+}
