@@ -1,5 +1,7 @@
 #include "TPresentClient.h"
 
+#include "PresentConnection.h"
+
 #include "TFlashProbe.h"
 
 #include <cstdlib>
@@ -16,22 +18,9 @@ TPresentClient::~TPresentClient()
 
 bool TPresentClient::open(const QString &display, QString &error)
 {
-    FConnection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-    if (xcb_connection_has_error(FConnection)) {
-        error = QStringLiteral("cannot connect to display %1").arg(display);
+    FConnection = openPresentConnection(display, error);
+    if (!FConnection)
         return false;
-    }
-    const xcb_query_extension_reply_t *extension =
-        xcb_get_extension_data(FConnection, &xcb_present_id);
-    if (!extension || !extension->present) {
-        error = QStringLiteral("the X server has no Present extension");
-        return false;
-    }
-    std::free(xcb_present_query_version_reply(FConnection,
-                                              xcb_present_query_version(FConnection,
-                                                                        XCB_PRESENT_MAJOR_VERSION,
-                                                                        XCB_PRESENT_MINOR_VERSION),
-                                              nullptr));
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(FConnection)).data;
     const auto width = std::uint16_t(FGeometry.width());
     const auto height = std::uint16_t(FGeometry.height());

@@ -1,5 +1,7 @@
 #include "TPresentClock.h"
 
+#include "PresentConnection.h"
+
 #include "TFlashProbe.h"
 #include "TFlashSeries.h"
 
@@ -37,22 +39,9 @@ TPresentClock::~TPresentClock()
 
 bool TPresentClock::open(const QString &display, QString &error)
 {
-    FConnection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-    if (xcb_connection_has_error(FConnection)) {
-        error = QStringLiteral("cannot connect to display %1").arg(display);
+    FConnection = openPresentConnection(display, error);
+    if (!FConnection)
         return false;
-    }
-    const xcb_query_extension_reply_t *present =
-        xcb_get_extension_data(FConnection, &xcb_present_id);
-    if (!present || !present->present) {
-        error = QStringLiteral("the X server has no Present extension");
-        return false;
-    }
-    std::free(xcb_present_query_version_reply(FConnection,
-                                              xcb_present_query_version(FConnection,
-                                                                        XCB_PRESENT_MAJOR_VERSION,
-                                                                        XCB_PRESENT_MINOR_VERSION),
-                                              nullptr));
     FRoot = xcb_setup_roots_iterator(xcb_get_setup(FConnection)).data->root;
     const std::uint32_t eventId = xcb_generate_id(FConnection);
     xcb_present_select_input(FConnection, eventId, FRoot, XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
