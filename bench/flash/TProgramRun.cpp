@@ -1,5 +1,8 @@
 #include "TProgramRun.h"
 
+#include "TFlashProbe.h"
+#include "TKeySender.h"
+
 #include "TRealtimeKitSession.h"
 
 #include <QDir>
@@ -105,4 +108,24 @@ bool TProgramRun::close()
     FSession.xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
     return FApplication.waitForExit(15000) && FApplication.exitStatus() == QProcess::NormalExit &&
            FApplication.exitCode() == 0;
+}
+
+bool calibrateOnLongFlash(const TXSession &session, const QString &program, TKeySender &keys,
+                          std::uint8_t key, TFlashProbe &probe, QString &error)
+{
+    TProgramRun run(session, program);
+    if (!run.start(3000, error))
+        return false;
+    keys.sendAltKey(key);
+    QThread::msleep(1000);
+    if (!probe.calibrate(run.surface(), run.geometry().topLeft(), error)) {
+        error = QStringLiteral("calibration: ") + error;
+        return false;
+    }
+    if (!probe.waitUntilBlank(5000)) {
+        error = QStringLiteral("calibration: the word did not go");
+        return false;
+    }
+    run.close();
+    return true;
 }

@@ -5,6 +5,11 @@
 #include <QRect>
 #include <QString>
 
+#include <cstdint>
+
+class TFlashProbe;
+class TKeySender;
+
 // One run of the real program, copied into a folder of its own with a settings
 // file that loads a list of one word repeated and sets the display time. The
 // word is large, bold and black on white, so a few pixels show whether it is on.
@@ -45,3 +50,8 @@ private:
     QString FWindow;
     QRect FGeometry;
 };
+
+// Finds the probe's sample pixels from one long flash of the word (Alt and the
+// key), in a run of the program of its own; false with the reason in error.
+bool calibrateOnLongFlash(const TXSession &session, const QString &program, TKeySender &keys,
+                          std::uint8_t key, TFlashProbe &probe, QString &error);

@@ -135,17 +135,9 @@ public:
     // Finds the sample pixels from a long flash of the program's word.
     void calibrateOnProgram()
     {
-        TProgramRun run(FSession, FOptions.program);
         QString error;
-        if (!run.start(3000, error))
+        if (!calibrateOnLongFlash(FSession, FOptions.program, FKeys, FKey, FProbe, error))
             fail(error);
-        FKeys.sendAltKey(FKey);
-        QThread::msleep(1000);
-        if (!FProbe.calibrate(run.surface(), run.geometry().topLeft(), error))
-            fail(QStringLiteral("calibration: ") + error);
-        if (!FProbe.waitUntilBlank(5000))
-            fail(QStringLiteral("calibration: the word did not go"));
-        run.close();
     }
 
     TFrameSeries measureProgram(const QString &load, const QString &timing, int requestedMs)
