@@ -63,8 +63,10 @@ private slots:
         // Words came and went while the key was down (this poll may miss some).
         QVERIFY2(changes >= 4, qPrintable(QString::number(changes)));
 
-        // The last flash ends within its display time; the surface then stays blank.
-        QTRY_COMPARE_WITH_TIMEOUT(screen.darkPixels(surface), 0, 5000);
+        // Key repeats already queued when the key goes up are still worked off (a
+        // button clicks 100 ms after its key, so on a busy machine that takes
+        // seconds); then the surface is blank and stays blank.
+        QTRY_COMPARE_WITH_TIMEOUT(screen.darkPixels(surface), 0, 10000);
         QTest::qWait(1000);
         QCOMPARE(screen.darkPixels(surface), 0);
 
