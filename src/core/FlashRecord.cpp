@@ -16,6 +16,7 @@ TFlashRecordEntry makeFlashRecordEntry(const QString &word, std::int32_t request
     entry.word = wordForMessage(word);
     entry.requestedMS = requestedMS;
     entry.onScreenMS = shown.onScreenMS;
+    entry.confirmedBy = shown.confirmedBy;
     entry.framesPlanned = shown.framesPlanned;
     entry.framesShown = shown.framesShown;
     entry.frameLocked = shown.frameLocked;

@@ -12,6 +12,20 @@
 #include <deque>
 #include <optional>
 
+// Who confirmed when the word was on the screen.
+enum class TFlashConfirmation
+{
+    // Nobody: the display reports no frames here (no X server with Present), or
+    // it did not answer in time. The program's own measure is no measure of the screen.
+    None,
+    // The onset from the display's report of the word's frame, the end from the
+    // X server's answer that the blank is drawn: right where no compositor stands
+    // between the server and the screen.
+    DisplayServer,
+    // Onset and end from the display's reports of both frames.
+    Screen
+};
+
 // What one flash put on the screen, as the timing that ran it knows it. The
 // window's flash adapter fills it; the record entry is made from it once the
 // flash has returned.
@@ -20,10 +34,12 @@ struct TFlashShown
     // The counter value (the platform's high-resolution counter) at the word's
     // onset; gives the entry its time of day.
     std::int64_t onset = 0;
-    // How long the word was on the screen, in milliseconds.
+    // How long the word was on the screen, in milliseconds, as far as the
+    // program knows it; a measure of the screen only when confirmedBy says so.
     double onScreenMS = 0;
-    // Known only to the refresh-locked timing: the frames the word was planned
-    // for and the frames it was shown in.
+    TFlashConfirmation confirmedBy = TFlashConfirmation::None;
+    // The frames the word was planned for (refresh-locked timing) and the frames
+    // it was shown in (wherever the display counts them).
     std::optional<int> framesPlanned;
     std::optional<int> framesShown;
     // Which timing ran the flash: locked to the refresh, or the counter.
@@ -40,6 +56,7 @@ struct TFlashRecordEntry
     QString word;
     std::int32_t requestedMS = 0;
     double onScreenMS = 0;
+    TFlashConfirmation confirmedBy = TFlashConfirmation::None;
     std::optional<int> framesPlanned;
     std::optional<int> framesShown;
     bool frameLocked = false;

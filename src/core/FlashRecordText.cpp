@@ -74,6 +74,8 @@ QString flashRecordColumnTitle(int column)
         return QStringLiteral("Bilder gezeigt");
     case kRecordTimingColumn:
         return QStringLiteral("Zeitmessung");
+    case kRecordConfirmationColumn:
+        return QStringLiteral("Bestätigt durch");
     case kRecordPriorityColumn:
         return QStringLiteral("Priorität erhöht");
     default:
@@ -91,6 +93,8 @@ QString flashRecordCellText(const TFlashRecordEntry &entry, int column, const QL
     case kRecordRequestedColumn:
         return locale.toString(entry.requestedMS);
     case kRecordOnScreenColumn:
+        if (entry.confirmedBy == TFlashConfirmation::None)
+            return QStringLiteral("nicht bestätigt");
         return locale.toString(entry.onScreenMS, 'f', 1);
     case kRecordFramesPlannedColumn:
         return frameCount(entry.framesPlanned, locale);
@@ -98,6 +102,8 @@ QString flashRecordCellText(const TFlashRecordEntry &entry, int column, const QL
         return frameCount(entry.framesShown, locale);
     case kRecordTimingColumn:
         return flashTimingName(entry.frameLocked);
+    case kRecordConfirmationColumn:
+        return flashConfirmationName(entry.confirmedBy);
     case kRecordPriorityColumn:
         return entry.prioritiesRaised ? QStringLiteral("ja") : QStringLiteral("nein");
     default:
@@ -110,18 +116,47 @@ QString flashTimingName(bool frameLocked)
     return frameLocked ? QStringLiteral("Bildwiederholung") : QStringLiteral("Zähler");
 }
 
-QString flashTimingDescription(bool frameLocked)
+QString flashConfirmationName(TFlashConfirmation confirmedBy)
 {
-    if (frameLocked)
-        return QStringLiteral("„Angezeigt“ mit der Zeitmessung „Bildwiederholung“: die Zeit "
-                              "zwischen den beiden Bildwechseln, mit denen der Bildschirm das "
-                              "Wort nach Auskunft des Anzeigeservers gezeigt und wieder gelöscht "
-                              "hat.");
-    return QStringLiteral("„Angezeigt“ mit der Zeitmessung „Zähler“: die Zeit, die das Programm "
-                          "mit seinem eigenen Zähler misst, von der Bestätigung, dass das Wort "
-                          "gezeichnet ist, bis zur Bestätigung, dass es wieder gelöscht ist. Das "
-                          "ist, was das Programm selbst weiß; wann der Bildschirm das Wort "
-                          "tatsächlich zeigt und löscht, kann es so nicht erfahren.");
+    switch (confirmedBy) {
+    case TFlashConfirmation::Screen:
+        return QStringLiteral("Bildschirm");
+    case TFlashConfirmation::DisplayServer:
+        return QStringLiteral("Bildschirm und Anzeigeserver");
+    case TFlashConfirmation::None:
+        break;
+    }
+    return QString();
+}
+
+QString flashTimingDescription(bool frameLocked, TFlashConfirmation confirmedBy)
+{
+    switch (confirmedBy) {
+    case TFlashConfirmation::Screen:
+        if (frameLocked)
+            return QStringLiteral(
+                "„Angezeigt“ mit der Zeitmessung „Bildwiederholung“: die Zeit zwischen den "
+                "beiden Bildwechseln, mit denen der Bildschirm das Wort nach Auskunft des "
+                "Anzeigeservers gezeigt und wieder gelöscht hat.");
+        return QStringLiteral(
+            "„Angezeigt“ mit der Zeitmessung „Zähler“, bestätigt durch den Bildschirm: die Zeit "
+            "zwischen den beiden Bildwechseln, mit denen der Bildschirm das Wort nach Auskunft "
+            "des Anzeigeservers gezeigt und wieder gelöscht hat (ein Compositor steht zwischen "
+            "Programm und Bildschirm; das Wort bleibt mindestens so lange wie eingestellt).");
+    case TFlashConfirmation::DisplayServer:
+        return QStringLiteral(
+            "„Angezeigt“ mit der Zeitmessung „Zähler“, bestätigt durch Bildschirm und "
+            "Anzeigeserver: vom Bildwechsel, mit dem das Wort nach Auskunft des Anzeigeservers "
+            "auf dem Bildschirm erschien, bis zur Bestätigung des Anzeigeservers, dass es wieder "
+            "gelöscht ist (kein Compositor zwischen Anzeigeserver und Bildschirm).");
+    case TFlashConfirmation::None:
+        break;
+    }
+    return QStringLiteral(
+        "„nicht bestätigt“: Das Grafiksystem hat nicht gemeldet, wann das Wort auf dem "
+        "Bildschirm erschien und wieder verschwand (es meldet hier keine Bilder, wie unter "
+        "Wayland ohne Xwayland, oder es hat nicht rechtzeitig geantwortet). Die Zeit, die das "
+        "Programm mit seinem eigenen Zähler misst, sagt nicht, was der Bildschirm zeigte.");
 }
 
 QByteArray flashRecordCsv(const TFlashRecord &record)

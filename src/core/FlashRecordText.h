@@ -18,6 +18,7 @@ enum TFlashRecordColumn
     kRecordFramesPlannedColumn,
     kRecordFramesShownColumn,
     kRecordTimingColumn,
+    kRecordConfirmationColumn,
     kRecordPriorityColumn,
     kRecordColumnCount
 };
@@ -26,13 +27,16 @@ QString flashRecordColumnTitle(int column);
 
 // The cell's text with the locale's numbers (its group separator only when its
 // number options allow one); milliseconds on the screen with one decimal, frame
-// counts empty when unknown.
+// counts empty when unknown, "nicht bestätigt" for a time on the screen that
+// nobody confirmed.
 QString flashRecordCellText(const TFlashRecordEntry &entry, int column, const QLocale &locale);
 
-// The timing's name in the record, and a sentence for the user saying how it
-// measures the time on the screen.
+// The timing's name in the record, the name of who confirmed the time on the
+// screen, and a sentence for the user saying how a timing with that
+// confirmation measures the time on the screen.
 QString flashTimingName(bool frameLocked);
-QString flashTimingDescription(bool frameLocked);
+QString flashConfirmationName(TFlashConfirmation confirmedBy);
+QString flashTimingDescription(bool frameLocked, TFlashConfirmation confirmedBy);
 
 // The record as a CSV file for German spreadsheet programs: UTF-8 with a byte
 // order mark, a header row, ';' between cells, CR LF after each row, decimal

@@ -52,4 +52,14 @@ double refreshPeriodMS(const std::vector<std::int64_t> &refreshes,
     return *middle > 0 ? *middle : 0;
 }
 
+std::int64_t rescale(std::int64_t value, std::int64_t numerator, std::int64_t denominator)
+{
+    // value = whole × denominator + rest with |rest| < denominator, so neither
+    // product below can overflow for the clocks at hand (rest × numerator stays
+    // below denominator × numerator).
+    const std::int64_t whole = value / denominator;
+    const std::int64_t rest = value % denominator;
+    return whole * numerator + rest * numerator / denominator;
+}
+
 } // namespace frames

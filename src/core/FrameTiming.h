@@ -24,4 +24,11 @@ QString refreshStatusTip(double refreshPeriodMS, std::int32_t displayTimeMS);
 double refreshPeriodMS(const std::vector<std::int64_t> &refreshes,
                        const std::vector<std::int64_t> &microseconds);
 
+// value × numerator / denominator for a clock reading (a count since the machine
+// started) taken to another clock's unit, e.g. nanoseconds to microseconds. The
+// product alone would overflow 64 bits after a few hours of uptime, so the
+// whole units and the remainder are scaled apart; the result is truncated like
+// the plain formula. denominator > 0, numerator >= 0.
+std::int64_t rescale(std::int64_t value, std::int64_t numerator, std::int64_t denominator);
+
 } // namespace frames

@@ -54,12 +54,11 @@ std::int64_t flashTarget(std::int64_t start, std::int32_t displayTimeMS,
     return std::int64_t{displayTimeMS} * counterFrequency / 1000 + start;
 }
 
-// Waits busily from the moment the word is on the screen until its display time
-// has passed, handling the window's events meanwhile.
-static void waitDisplayTime(TFlashHost &host, std::int32_t displayTimeMS,
+// Waits busily from the word's onset until its display time has passed,
+// handling the window's events meanwhile.
+static void waitDisplayTime(TFlashHost &host, std::int64_t start, std::int32_t displayTimeMS,
                             std::int64_t counterFrequency)
 {
-    const std::int64_t start = host.readCounter();
     std::int64_t target = flashTarget(start, displayTimeMS, counterFrequency);
     const std::int64_t wakeAt = target - flashTarget(0, kWakeDisplayLeadMS, counterFrequency);
     const std::int64_t maxDelay = flashTarget(0, kMaxDisplayDelayMS, counterFrequency);
@@ -75,8 +74,17 @@ static void waitDisplayTime(TFlashHost &host, std::int32_t displayTimeMS,
     } while (now <= target && !host.flashAborted());
 }
 
-void runWordFlash(TFlashHost &host, const QString &word, std::int32_t displayTimeMS,
-                  std::int64_t counterFrequency)
+// Nothing to time here: the display does. Sleeps until its reports come, handling
+// the window's events meanwhile.
+static void waitForScreen(TFlashHost &host, TFlashScreen &screen,
+                          bool (TFlashScreen::*done)())
+{
+    while (!(screen.*done)() && !host.flashAborted())
+        host.waitForEvents(screen.nextReportDue());
+}
+
+void runWordFlash(TFlashHost &host, TFlashScreen &screen, const QString &word,
+                  std::int32_t displayTimeMS, std::int64_t counterFrequency, TFlashTiming timing)
 {
     {
         TPriorityRestore priorities(host);
@@ -90,19 +98,22 @@ void runWordFlash(TFlashHost &host, const QString &word, std::int32_t displayTim
         std::int32_t canvasHeight = 0;
         host.canvasSize(canvasWidth, canvasHeight);
         const TFlashPosition position = flashPosition(canvasWidth, canvasHeight, width, height);
-        host.drawText(position.x, position.y, word);
-        host.refreshCanvas();
+        screen.prepareFrames(position.x, position.y, word);
 
-        if (host.frameLocked()) {
-            // The display server shows the word at the next refresh and the blank
-            // frame a whole number of refreshes later; it says when both were shown.
-            host.showLockedFrames(displayTimeMS);
-            do {
-                host.processPendingEvents();
-            } while (!host.lockedFramesShown() && !host.flashAborted());
+        if (timing == TFlashTiming::RefreshLocked && screen.showLocked(displayTimeMS)) {
+            // Both frames are with the display, which shows the blank one a whole
+            // number of refreshes after the word.
+            waitForScreen(host, screen, &TFlashScreen::settled);
         } else {
-            waitDisplayTime(host, displayTimeMS, counterFrequency);
+            screen.showWord();
+            std::optional<std::int64_t> onset;
+            while (!(onset = screen.wordOnset()) && !host.flashAborted())
+                host.waitForEvents(screen.nextReportDue());
+            if (onset)
+                waitDisplayTime(host, *onset, displayTimeMS, counterFrequency);
         }
     }
     host.clearCanvas();
+    // Where the display reports the blank frame too, the flash ends with that report.
+    waitForScreen(host, screen, &TFlashScreen::settled);
 }

@@ -3,10 +3,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // Shows one word for an exactly timed interval. The steps and their order are
-// fixed here; the window and the operating system come in through TFlashHost, so
-// the timing logic can be tested with a counter of the test's own.
+// fixed here; the window and the operating system come in through TFlashHost,
+// and the way the frames reach the screen through TFlashScreen, so the timing
+// logic can be tested with a counter and a screen of the test's own.
 class TFlashHost
 {
 public:
@@ -16,30 +18,50 @@ public:
     virtual void setPriorityBoostDisabled(bool disabled) = 0;
     virtual void setTimeCriticalThread(bool timeCritical) = 0;
 
+    // Blanks the surface, and with it the word of whichever flash shows one.
     virtual void clearCanvas() = 0;
     virtual void textExtent(const QString &text, std::int32_t &width, std::int32_t &height) = 0;
     virtual void canvasSize(std::int32_t &width, std::int32_t &height) = 0;
-    virtual void drawText(std::int32_t x, std::int32_t y, const QString &text) = 0;
-    // Puts everything drawn so far on the screen before it returns.
-    virtual void refreshCanvas() = 0;
     // Called once, shortly before the display time ends: wakes the display server
     // up now, so the clearing frame does not wait for it, with requests it answers
-    // at once. Returns in counter counts how long an answer took (0 when unknown):
-    // the display's delay, see kMaxDisplayDelayMS.
+    // at once. Returns in counter counts how much earlier the wait may end (0 when
+    // unknown): the display's delay, see kMaxDisplayDelayMS.
     virtual std::int64_t wakeDisplay() = 0;
 
     virtual std::int64_t readCounter() = 0;
     virtual void processPendingEvents() = 0;
+    // Handles the window's events as processPendingEvents() does, but sleeps
+    // until one comes or the counter reaches wakeAt, whichever is first.
+    virtual void waitForEvents(std::int64_t wakeAt) = 0;
     // True once the window is closing: the wait ends at once.
     virtual bool flashAborted() = 0;
+};
 
-    // The refresh-locked timing. When it is in use, drawText() and refreshCanvas()
-    // only prepare the word's frame off the screen; showLockedFrames() hands it to
-    // the display server for the display time's whole number of refreshes, and
-    // the wait lasts until lockedFramesShown() says the blank frame is there.
-    virtual bool frameLocked() { return false; }
-    virtual void showLockedFrames(std::int32_t /*displayTimeMS*/) {}
-    virtual bool lockedFramesShown() { return true; }
+// The way a flash's frames reach the screen: painted by the program itself, or
+// handed to the display server, which shows them at a refresh and reports when.
+class TFlashScreen
+{
+public:
+    virtual ~TFlashScreen() = default;
+
+    // Makes the word's frame, with the top-left corner of the word's text box at
+    // (x, y), and the blank frame. Nothing changes on the screen yet.
+    virtual void prepareFrames(std::int32_t x, std::int32_t y, const QString &word) = 0;
+    // The refresh-locked timing: hands both frames over at once, the word for the
+    // whole number of refreshes nearest to the display time. False when this
+    // screen cannot lock to the refresh now; the counter timing then shows the word.
+    virtual bool showLocked(std::int32_t displayTimeMS) = 0;
+    // The counter timing: puts the word on the screen as soon as it can.
+    virtual void showWord() = 0;
+    // The counter value at which the word reached the screen; nothing while it is
+    // still on its way. The display time counts from here.
+    virtual std::optional<std::int64_t> wordOnset() = 0;
+    // True once every frame handed over is on the screen, or will never be, and
+    // what was shown is known; the word is blanked by TFlashHost::clearCanvas().
+    virtual bool settled() = 0;
+    // The counter value at which the display's next report is due; the wait
+    // for it may sleep until then.
+    virtual std::int64_t nextReportDue() = 0;
 };
 
 struct TFlashPosition
@@ -69,5 +91,14 @@ inline constexpr std::int32_t kMaxDisplayDelayMS = 1;
 std::int64_t flashTarget(std::int64_t start, std::int32_t displayTimeMS,
                          std::int64_t counterFrequency);
 
-void runWordFlash(TFlashHost &host, const QString &word, std::int32_t displayTimeMS,
-                  std::int64_t counterFrequency);
+enum class TFlashTiming
+{
+    // The display time on the counter, from the word's onset; blanked at once after it.
+    Counter,
+    // Locked to the screen's refresh, where the screen can; the counter timing elsewhere.
+    RefreshLocked
+};
+
+void runWordFlash(TFlashHost &host, TFlashScreen &screen, const QString &word,
+                  std::int32_t displayTimeMS, std::int64_t counterFrequency,
+                  TFlashTiming timing = TFlashTiming::Counter);

@@ -31,19 +31,24 @@ QString countText(const TFlashRecord &record)
         .arg(locale.toString(record.size()), locale.toString(record.maxEntries()));
 }
 
-// One sentence for each timing that the record holds flashes of; for an empty
-// record, the one of the counter timing, which every flash uses until another is chosen.
+// One sentence for each way of measuring that the record holds flashes of; for
+// an empty record, none.
 QString measurementText(const TFlashRecord &record)
 {
-    bool counter = record.isEmpty();
-    bool frameLocked = false;
-    for (qsizetype row = 0; row < record.size() && !(counter && frameLocked); ++row)
-        (record.at(row).frameLocked ? frameLocked : counter) = true;
+    // Which of the few kinds occur, in the order they first occur.
+    QList<std::pair<bool, TFlashConfirmation>> kinds;
+    for (qsizetype row = 0; row < record.size(); ++row) {
+        const TFlashRecordEntry &entry = record.at(row);
+        const std::pair kind(entry.frameLocked, entry.confirmedBy);
+        if (!kinds.contains(kind))
+            kinds << kind;
+    }
     QStringList sentences;
-    if (counter)
-        sentences << flashTimingDescription(false);
-    if (frameLocked)
-        sentences << flashTimingDescription(true);
+    for (const auto &[frameLocked, confirmedBy] : kinds) {
+        const QString sentence = flashTimingDescription(frameLocked, confirmedBy);
+        if (!sentences.contains(sentence))
+            sentences << sentence;
+    }
     return sentences.join(QStringLiteral("\n"));
 }
 

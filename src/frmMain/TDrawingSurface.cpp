@@ -144,10 +144,22 @@ TDrawingSurface::TFrames TDrawingSurface::renderFrames(int x, int y, const QStri
     frames.blank = QImage((QSizeF(frames.area.size()) * ratio).toSize(), QImage::Format_RGB32);
     frames.blank.setDevicePixelRatio(ratio);
     frames.blank.fill(FBrushColor);
+    // The frames replace everything in their area, the controls that lie on it too.
+    const auto paintControls = [this, &frames](QImage &image) {
+        QPainter painter(&image);
+        for (const QObject *child : children())
+            if (auto *widget = qobject_cast<QWidget *>(const_cast<QObject *>(child));
+                widget && widget->isVisible() && widget->geometry().intersects(frames.area))
+                widget->render(&painter, widget->pos() - frames.area.topLeft());
+    };
     frames.word = frames.blank.copy();
-    QPainter painter(&frames.word);
-    painter.translate(-frames.area.topLeft());
-    paintText(painter, QPoint(x, y), part);
+    {
+        QPainter painter(&frames.word);
+        painter.translate(-frames.area.topLeft());
+        paintText(painter, QPoint(x, y), part);
+    }
+    paintControls(frames.word);
+    paintControls(frames.blank);
     return frames;
 }
 
@@ -177,6 +189,7 @@ void TDrawingSurface::paintEvent(QPaintEvent *event)
             FFillColor = FWindowColor;
         else if (FFillColor != FWindowColor)
             FFillColor = QColor(); // partly one colour, partly the other
+        emit repaintedByToolkit();
         return;
     }
     painter.fillRect(event->rect(), FBrushColor);

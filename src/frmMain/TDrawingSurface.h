@@ -44,11 +44,12 @@ public:
     QString shownText() const { return FShownText; }
     QRect shownTextRect() const { return FTextRect; }
 
-    // The part of the surface a word drawn at (x, y) would change, painted once
-    // with the word as drawText() and refresh() paint it and once blank as
-    // clearCanvas() leaves it; for showing both past the toolkit, which keeps
-    // seeing the surface blank. Area and changed part in surface coordinates
-    // (changed: without the controls on the surface), images in device pixels.
+    // The part of the surface a word drawn at (x, y) would change,
+    // painted once with the word as drawText() and refresh() paint it and once
+    // blank as clearCanvas() leaves it, the controls on it included; for showing
+    // both past the toolkit, which keeps seeing the surface blank. Area and
+    // changed part (without the controls) in surface coordinates, images in
+    // device pixels.
     struct TFrames
     {
         QRect area;
@@ -62,6 +63,11 @@ public:
     // The text itself, or for a text longer than kLongTextLength its middle part,
     // at least twice as wide as the surface.
     QString laidOutPart(const QString &text) const;
+
+signals:
+    // The toolkit repainted part of the surface from its own picture, in the
+    // window's colour (a window uncovered it, or it was resized).
+    void repaintedByToolkit();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

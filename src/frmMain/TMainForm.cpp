@@ -6,10 +6,12 @@
 #include "core/WordListLocation.h"
 #include "frmMain/TAnchorLayout.h"
 #include "frmMain/TPrompter.h"
-#include "platform/FramePresenter.h"
+#include "frmMain/TFlashScreens.h"
+#include "frmMain/TFrameLock.h"
 #include "platform/Platform.h"
 #include "ui_TMainForm.h"
 
+#include <QWindow>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -82,7 +84,9 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget *parent)
     FAnchors->add(ui->btnNext, TAnchorLayout::Right | TAnchorLayout::Bottom);
     FAnchors->add(ui->stbMain, TAnchorLayout::Left | TAnchorLayout::Right | TAnchorLayout::Bottom);
 
-    createFrameLockMenu();
+    FFrameLock = new TFrameLock(*ui->mnuDisplaySettings, *this, [this] { return FDisplayTimeMS; });
+    connect(ui->surface, &TDrawingSurface::repaintedByToolkit, this,
+            &TMainForm::wordRepaintedByToolkit);
     connectHandlers();
     pressButtonsWithReturn();
     ui->btnDisplay->setFocus();
@@ -133,6 +137,10 @@ void TMainForm::pressButtonsWithReturn()
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // The window system asks for a part of the window again (a window that
+    // covered it went away): the toolkit puts back its own picture there.
+    if (event->type() == QEvent::Expose && watched == static_cast<QObject *>(windowHandle()))
+        wordRepaintedByToolkit();
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool returnKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -238,7 +246,9 @@ void TMainForm::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!event->spontaneous()) {
         FormShow();
-        updateFrameLockAvailability();
+        if (QWindow *window = windowHandle())
+            window->installEventFilter(this);
+        FFrameLock->windowShown();
     }
 }
 
@@ -271,10 +281,8 @@ bool TMainForm::event(QEvent *event)
     // A dialog that opens during a flash (the message at the end of the list, or a
     // menu command's dialog) holds that flash up until it closes: the word must
     // not stay on the screen behind it all that time.
-    if (event->type() == QEvent::WindowBlocked && FFlashDepth > 0) {
+    if (event->type() == QEvent::WindowBlocked && FFlashDepth > 0)
         ClearCanvas();
-        platform::cancelPresentedFlashes();
-    }
     return QMainWindow::event(event);
 }
 
@@ -282,6 +290,7 @@ void TMainForm::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     FormResize();
+    wordRepaintedByToolkit();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
@@ -298,6 +307,35 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->accept();
     else
         event->ignore();
+}
+
+void TMainForm::wordRepaintedByToolkit()
+{
+    // A word that only the display server has is not in the toolkit's picture of
+    // the surface: a repaint would cut a hole in it or leave half of it. The
+    // flash ends here instead, and its record says how long the word was there.
+    if (FShowingScreen && !FShowingScreen->inToolkitPicture())
+        ClearCanvas();
+}
+
+bool TMainForm::frameLocked() const
+{
+    return FFrameLock->isOn();
+}
+
+QAction *TMainForm::frameLockedAction() const
+{
+    return FFrameLock->action();
+}
+
+QString TMainForm::frameLockUnavailableReason() const
+{
+    return FFrameLock->unavailableReason();
+}
+
+double TMainForm::refreshPeriodMS() const
+{
+    return FFrameLock->refreshPeriodMS();
 }
 
 void TMainForm::FormShow()

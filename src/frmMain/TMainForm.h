@@ -33,9 +33,8 @@ class TPrompter;
 namespace Ui {
 class TMainForm;
 }
-namespace platform {
-class TRefreshClock;
-}
+class TFrameLock;
+class TWindowFlashScreen;
 
 class TMainForm;
 
@@ -100,10 +99,10 @@ public:
     // The refresh-locked timing ("Bildsynchron anzeigen"): the setting, the menu
     // item, why it cannot be used here (empty when it can), and the refresh period
     // in ms (0 while unknown).
-    bool frameLocked() const { return FFrameLocked; }
-    QAction *frameLockedAction() const { return mnuFrameLocked; }
-    QString frameLockUnavailableReason() const { return FFrameLockUnavailable; }
-    double refreshPeriodMS() const { return FRefreshPeriodMS; }
+    bool frameLocked() const;
+    QAction *frameLockedAction() const;
+    QString frameLockUnavailableReason() const;
+    double refreshPeriodMS() const;
     // What the flash that ended last showed.
     TFlashShown lastFlash() const { return FLastFlash; }
 
@@ -144,19 +143,9 @@ private:
     void mnuFlashRecordClick();
     void mnuHelpAboutClick();
     void dlgFontApplyClicked();
-    void mnuFrameLockedClick();
 
-    void createFrameLockMenu();
-    // Whether this window can show frames in step with the refresh, and the
-    // menu item's state and tips to go with it.
-    void updateFrameLockAvailability();
-    void updateFrameLockStatusTip();
-    void startRefreshMeasurement();
-    // Another screen may refresh at another rate.
-    void refreshScreenChanged();
-    void pollRefreshMeasurement();
-    // The refresh period for a flash about to start; 0: use the counter timing.
-    double refreshPeriodForFlash();
+    // The toolkit repainted part of the surface or the window from its own picture.
+    void wordRepaintedByToolkit();
     void noteShownFlash(const QString &word, std::int32_t requestedMS, const TFlashShown &shown);
 
     void FlashWord(const QString &word);
@@ -215,20 +204,15 @@ private:
     std::int32_t FExerciseMaxCount = 40;
     std::int32_t FSortOrder = 0;
     bool FSortAsc = true;
-    bool FFrameLocked = false;
 
-    QAction *mnuFrameLocked = nullptr;
-    QString FFrameLockUnavailable;
-    std::unique_ptr<platform::TRefreshClock> FRefreshClock;
-    QTimer *FRefreshClockPoll = nullptr;
-    double FRefreshPeriodMS = 0;
+    TFrameLock *FFrameLock = nullptr;
     TFlashShown FLastFlash;
 
     // Flashes running now (a handler inside a flash can start another).
     int FFlashDepth = 0;
-    // The flash whose word is on the surface now; told when the word is blanked,
-    // whoever blanks it.
-    TFlashAdapter *FShowingFlash = nullptr;
+    // The way to the screen of the flash whose word is on the surface now; told
+    // when the word must go, whoever blanks it.
+    TWindowFlashScreen *FShowingScreen = nullptr;
     TFlashRecord FFlashRecord;
     // Set when the window is closed during a flash: every running flash ends at once.
     bool FCloseDuringFlash = false;

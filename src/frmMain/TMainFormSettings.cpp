@@ -6,6 +6,7 @@
 #include "core/WordListFile.h"
 #include "frmMain/TDrawingSurface.h"
 #include "platform/Platform.h"
+#include "frmMain/TFrameLock.h"
 #include "ui_TMainForm.h"
 
 #include <QDir>
@@ -110,8 +111,7 @@ void TMainForm::LoadSettings()
     FCurrentIndex = 0;
 
     // Kept after the sixteen keys, so that older files read and write as before.
-    FFrameLocked = ini.readBool(kSection, QStringLiteral("FrameLocked"), false);
-    mnuFrameLocked->setChecked(FFrameLocked);
+    FFrameLock->setOn(ini.readBool(kSection, QStringLiteral("FrameLocked"), false));
 }
 
 void TMainForm::SaveSettings()
@@ -135,7 +135,7 @@ void TMainForm::SaveSettings()
     ini.writeString(kSection, QStringLiteral("WordList"), FWordListFile);
     ini.writeInteger(kSection, QStringLiteral("SortOrder"), FSortOrder);
     ini.writeBool(kSection, QStringLiteral("SortAsc"), FSortAsc);
-    ini.writeBool(kSection, QStringLiteral("FrameLocked"), FFrameLocked);
+    ini.writeBool(kSection, QStringLiteral("FrameLocked"), FFrameLock->isOn());
     // The folder exists beside the executable; the per-user folder may not yet.
     QDir().mkpath(QFileInfo(FSettingsPath).absolutePath());
     ini.save();

@@ -1,13 +1,14 @@
 #pragma once
 
 // Showing frames in step with the screen's refresh, through the display server:
-// both frames of a flash are handed to the server before anything changes on
-// the screen, each with the refresh at which it is to appear, and the server
-// reports when each one did.
+// frames are put into the server before anything changes on the screen, handed
+// over with the refresh at which each is to appear, and the server reports when
+// each one did.
+
+#include "core/PresentCompletions.h"
 
 #include <QImage>
 #include <QRect>
-#include <QRegion>
 #include <QString>
 #include <QWindow>
 
@@ -17,18 +18,16 @@
 
 namespace platform {
 
-// When a frame reached the screen: the server's refresh counter and its time in
-// microseconds on the monotonic clock (that of performanceCounter()).
-struct TFrameStamp
-{
-    std::int64_t refresh = -1;
-    std::int64_t microseconds = 0;
-    bool known() const { return refresh >= 0; }
-};
+using TFrameStamp = ::TFrameStamp;
 
 // Why frames cannot be shown in step with the refresh in this window (German,
 // for the user); empty when they can.
 QString framePresentUnavailableReason(QWindow *window);
+
+// The platform counter's reading on the clock of the display's reports
+// (microseconds, CLOCK_MONOTONIC), and back.
+std::int64_t displayClockNow();
+std::int64_t counterFromDisplayClock(std::int64_t microseconds);
 
 // Learns the length of one refresh of the screen a window is on from the display
 // server's own refresh counter, watching it for a few dozen refreshes without
@@ -49,47 +48,81 @@ public:
     // Waits up to timeoutMS for the measurement to end, then returns period().
     std::optional<double> waitForPeriod(int timeoutMS);
     bool measuring() const;
+    // Reports still wanted from the server (none once a measurement has ended).
+    std::size_t pendingReports() const;
 
 private:
     struct TData;
     std::unique_ptr<TData> d;
 };
 
-// One flash shown in step with the refresh: a word frame and a blank frame of a
-// part of the window, kept in the display server.
+// One flash's frames of a part of a window, a word frame and a blank frame, kept
+// in the display server and shown by it at refreshes. Whatever the flash handed
+// over and the screen has not shown yet is withdrawn when the flash is
+// cancelled, given up or destroyed: nothing of it reaches the screen later.
 class TPresentedFlash
 {
 public:
-    // area: the part of the window both frames cover, in the window's own
-    // coordinates; changed: the part of area the flash may change (without the
-    // controls that lie on it). The images are area's size in device pixels.
-    TPresentedFlash(QWindow *window, const QRect &area, const QRegion &changed,
-                    const QImage &wordFrame, const QImage &blankFrame);
+    // area: the part of the window both frames cover, in the window's device
+    // pixels; the images are that size.
+    TPresentedFlash(QWindow *window, const QRect &area, const QImage &wordFrame,
+                    const QImage &blankFrame);
     ~TPresentedFlash();
     TPresentedFlash(const TPresentedFlash &) = delete;
     TPresentedFlash &operator=(const TPresentedFlash &) = delete;
 
     // False when the frames could not be put into the server.
     bool isValid() const;
-    // Shows the word frame at the next refresh and the blank frame `refreshes`
-    // refreshes after the one at which the word appeared.
-    void start(std::int32_t refreshes);
-    // Takes in what the server reported; true once the blank frame is on the
-    // screen, or the flash was given up (no answer from the server in time).
-    bool finished();
-    // Shows the blank frame at the next refresh.
+    // True when a compositor stands between the window and the screen (Xwayland,
+    // or an X11 compositing manager): what the server draws reaches the screen
+    // only with the compositor's next refresh.
+    bool composited() const { return FComposited; }
+
+    // Hands both frames over at once: the word for the earliest refresh that can
+    // still be met, the blank `refreshes` refreshes after it.
+    void showLocked(std::int32_t refreshes, double refreshPeriodMS);
+    // The word at the next refresh.
+    void showWord();
+    // The blank at the next refresh.
+    void showBlank();
+    // The blank at the next refresh, and whatever is still waiting for a later
+    // refresh is withdrawn.
     void cancel();
 
-    TFrameStamp wordShown() const;
-    TFrameStamp blankShown() const;
+    // Takes in what the server reported.
+    void poll();
+    // The word's report is in, or will never come.
+    bool wordSettled() const;
+    // Every report is in, or will never come.
+    bool finished() const;
+    // The server did not answer in time: what was shown is not known.
+    bool givenUp() const { return FGivenUp; }
+    // When the next report is due, on the display clock.
+    std::int64_t nextReportDue() const;
+
+    // The refresh the word was aimed at (-1: the next one at the time) and when
+    // the word and the blank reached the screen.
+    std::int64_t wordTarget() const { return FWordTarget; }
+    TFrameStamp wordShown() const { return FWord; }
+    TFrameStamp blankShown() const { return FBlank; }
+    // Reports this flash still waits for.
+    std::size_t pendingReports() const;
 
 private:
     struct TData;
-    std::unique_ptr<TData> d;
-};
+    void present(std::uint32_t pixmap, std::uint32_t serial, std::uint64_t refresh,
+                 bool offWindow = false);
+    std::uint32_t presentExpected(std::uint32_t pixmap, std::uint64_t refresh);
+    // Withdraws a present still waiting for this refresh.
+    void withdraw(std::uint64_t refresh);
+    void giveUp();
 
-// Shows the blank frame of every flash still running at the next refresh (a
-// dialog opens over the word).
-void cancelPresentedFlashes();
+    std::unique_ptr<TData> d;
+    bool FComposited = false;
+    bool FGivenUp = false;
+    std::int64_t FWordTarget = -1;
+    TFrameStamp FWord;
+    TFrameStamp FBlank;
+};
 
 } // namespace platform

@@ -9,25 +9,30 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
 #include <xcb/present.h>
 #include <xcb/xcb.h>
-#include <xcb/xfixes.h>
 
 namespace platform {
 
-namespace {
-
-std::int64_t nowMicroseconds()
+std::int64_t displayClockNow()
 {
-    return performanceCounter() * 1'000'000 / performanceFrequency();
+    return frames::rescale(performanceCounter(), 1'000'000, performanceFrequency());
 }
 
+std::int64_t counterFromDisplayClock(std::int64_t microseconds)
+{
+    return frames::rescale(microseconds, performanceFrequency(), 1'000'000);
+}
+
+namespace {
+
 // The Present events of the program's windows, read from the toolkit's
-// connection into a queue of their own (the toolkit never sees them) and kept
-// by serial number until the one who asked takes them.
+// connection into queues of their own (the toolkit never sees them) and kept by
+// serial number until the one who asked takes them.
 class TPresentChannel
 {
 public:
@@ -40,62 +45,129 @@ public:
 
     xcb_connection_t *connection() const { return FConnection; }
 
-    // Asks the server to report completed presents of the window.
+    // Reports of the window's presents are wanted until as many release() calls
+    // as watch() calls have come.
     void watch(xcb_window_t window)
     {
-        for (const TWatched &watched : FWatched)
-            if (watched.window == window)
+        for (TWatched &watched : FWatched)
+            if (watched.window == window) {
+                ++watched.users;
                 return;
+            }
         const std::uint32_t eventId = xcb_generate_id(FConnection);
         xcb_present_select_input(FConnection, eventId, window,
                                  XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
         xcb_special_event_t *queue =
             xcb_register_for_special_xge(FConnection, &xcb_present_id, eventId, nullptr);
-        FWatched.push_back({window, queue});
+        FWatched.push_back({window, eventId, queue, 1, 0});
+    }
+    void release(xcb_window_t window)
+    {
+        const auto found = std::find_if(FWatched.begin(), FWatched.end(),
+                                        [window](const TWatched &w) { return w.window == window; });
+        if (found == FWatched.end() || --found->users > 0)
+            return;
+        readEvents();
+        // A window that is gone has taken its selection with it; the request then
+        // fails harmlessly.
+        xcb_present_select_input(FConnection, found->eventId, window, 0);
+        xcb_unregister_for_special_event(FConnection, found->queue);
+        xcb_flush(FConnection);
+        FWatched.erase(found);
     }
 
-    std::uint32_t nextSerial()
+    std::uint32_t expectReport()
     {
-        // 0 marks presents whose completion nobody waits for.
+        // 0 marks presents whose report nobody wants.
         if (++FSerial == 0)
             ++FSerial;
+        FReports.expect(FSerial);
         return FSerial;
     }
-
-    // The completion of the present or notification with this serial, once reported.
     std::optional<TFrameStamp> take(std::uint32_t serial)
     {
         readEvents();
-        const auto found = FCompleted.find(serial);
-        if (found == FCompleted.end())
-            return std::nullopt;
-        const TFrameStamp stamp = found->second;
-        FCompleted.erase(found);
+        return FReports.take(serial);
+    }
+    void forget(std::uint32_t serial) { FReports.forget(serial); }
+    std::size_t pendingReports() const { return FReports.size(); }
+
+    // The window's refresh now: asked with a notification for no particular
+    // refresh, which the server answers at once, followed by a round trip.
+    std::optional<TFrameStamp> currentRefresh(xcb_window_t window)
+    {
+        const std::uint32_t serial = expectReport();
+        xcb_present_notify_msc(FConnection, window, serial, 0, 0, 0);
+        syncDisplay();
+        std::optional<TFrameStamp> stamp = take(serial);
+        // The answer is sent before the round trip's reply; should it lag, wait a little.
+        for (int attempt = 0; !stamp && attempt < 100; ++attempt) {
+            ::usleep(200);
+            stamp = take(serial);
+        }
+        if (!stamp)
+            forget(serial);
         return stamp;
     }
 
-    // Blank frames waiting in the server for their refresh, of every flash running.
-    struct TPendingBlank
+    // The latest refresh a frame of the window was handed over for. A later frame
+    // goes to a later refresh, so that it never replaces one still waiting.
+    std::uint64_t lastTarget(xcb_window_t window) const
     {
-        const void *owner;
-        xcb_window_t window;
-        std::uint64_t refresh;
-    };
-    std::vector<TPendingBlank> pendingBlanks;
-    // The flashes that exist now.
-    std::vector<TPresentedFlash *> flashes;
+        for (const TWatched &watched : FWatched)
+            if (watched.window == window)
+                return watched.lastTarget;
+        return 0;
+    }
+    void noteTarget(xcb_window_t window, std::uint64_t refresh)
+    {
+        for (TWatched &watched : FWatched)
+            if (watched.window == window)
+                watched.lastTarget = std::max(watched.lastTarget, refresh);
+    }
 
-    void dropPendingBlanks(const void *owner)
+    // Whether a compositor stands between the window's screen and the display:
+    // the server is Xwayland, or a compositing manager holds the screen's selection.
+    bool composited(xcb_window_t window)
     {
-        std::erase_if(pendingBlanks,
-                      [owner](const TPendingBlank &blank) { return blank.owner == owner; });
+        if (FXwayland)
+            return true;
+        xcb_query_tree_reply_t *tree =
+            xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, window), nullptr);
+        if (!tree)
+            return false;
+        const xcb_window_t root = tree->root;
+        std::free(tree);
+        int screen = 0;
+        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(FConnection)); it.rem;
+             xcb_screen_next(&it), ++screen)
+            if (it.data->root == root)
+                break;
+        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            FConnection, xcb_intern_atom(FConnection, 1, std::uint16_t(name.size()), name.data()),
+            nullptr);
+        if (!atom)
+            return false;
+        const xcb_atom_t selection = atom->atom;
+        std::free(atom);
+        if (selection == XCB_ATOM_NONE)
+            return false;
+        xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
+            FConnection, xcb_get_selection_owner(FConnection, selection), nullptr);
+        const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+        std::free(owner);
+        return owned;
     }
 
 private:
     struct TWatched
     {
         xcb_window_t window;
+        std::uint32_t eventId;
         xcb_special_event_t *queue;
+        int users;
+        std::uint64_t lastTarget;
     };
 
     static TPresentChannel *create()
@@ -103,22 +175,21 @@ private:
         xcb_connection_t *connection = qtConnection();
         if (!connection)
             return nullptr;
-        for (xcb_extension_t *extension : {&xcb_present_id, &xcb_xfixes_id}) {
-            const xcb_query_extension_reply_t *data = xcb_get_extension_data(connection, extension);
-            if (!data || !data->present)
-                return nullptr;
-        }
-        // Both extensions want their version asked before first use.
+        const xcb_query_extension_reply_t *data =
+            xcb_get_extension_data(connection, &xcb_present_id);
+        if (!data || !data->present)
+            return nullptr;
+        // Present wants its version asked before first use.
         std::free(xcb_present_query_version_reply(
             connection, xcb_present_query_version(connection, 1, 0), nullptr));
-        xcb_xfixes_query_version_reply_t *xfixes = xcb_xfixes_query_version_reply(
-            connection, xcb_xfixes_query_version(connection, 2, 0), nullptr);
-        const bool regions = xfixes && xfixes->major_version >= 2;
-        std::free(xfixes);
-        if (!regions)
-            return nullptr;
         auto *channel = new TPresentChannel;
         channel->FConnection = connection;
+        static const char xwayland[] = "XWAYLAND";
+        xcb_query_extension_reply_t *extension = xcb_query_extension_reply(
+            connection, xcb_query_extension(connection, std::uint16_t(std::strlen(xwayland)), xwayland),
+            nullptr);
+        channel->FXwayland = extension && extension->present;
+        std::free(extension);
         return channel;
     }
 
@@ -131,15 +202,17 @@ private:
                     reinterpret_cast<const xcb_present_complete_notify_event_t *>(event);
                 if (complete->event_type == XCB_PRESENT_EVENT_COMPLETE_NOTIFY &&
                     complete->serial != 0)
-                    FCompleted[complete->serial] = {std::int64_t(complete->msc),
-                                                    std::int64_t(complete->ust)};
+                    FReports.arrived(complete->serial,
+                                     {std::int64_t(complete->msc), std::int64_t(complete->ust),
+                                      complete->mode == XCB_PRESENT_COMPLETE_MODE_SKIP});
                 std::free(event);
             }
     }
 
     xcb_connection_t *FConnection = nullptr;
+    bool FXwayland = false;
     std::vector<TWatched> FWatched;
-    std::unordered_map<std::uint32_t, TFrameStamp> FCompleted;
+    TPresentCompletions FReports;
     std::uint32_t FSerial = 0;
 };
 
@@ -222,6 +295,7 @@ struct TRefreshClock::TData
     static constexpr int kRefreshes = 24;
     static constexpr std::int64_t kTimeoutMicroseconds = 3'000'000;
 
+    // The window whose refreshes are watched; it stays watched until the next one.
     xcb_window_t window = 0;
     std::uint32_t firstSerial = 0;
     std::vector<std::uint32_t> serials;
@@ -229,29 +303,61 @@ struct TRefreshClock::TData
     std::int64_t startedAt = 0;
     bool measuring = false;
     std::optional<double> period;
+
+    // The reports of this measurement that have not come are wanted no more.
+    void forgetReports()
+    {
+        TPresentChannel *channel = TPresentChannel::instance();
+        if (!channel)
+            return;
+        channel->forget(firstSerial);
+        for (std::size_t index = stamps.size(); index < serials.size(); ++index)
+            channel->forget(serials[index]);
+        firstSerial = 0;
+        serials.clear();
+        stamps.clear();
+    }
 };
 
 TRefreshClock::TRefreshClock() : d(std::make_unique<TData>()) {}
-TRefreshClock::~TRefreshClock() = default;
+
+TRefreshClock::~TRefreshClock()
+{
+    d->forgetReports();
+    if (TPresentChannel *channel = TPresentChannel::instance(); channel && d->window)
+        channel->release(d->window);
+}
 
 void TRefreshClock::start(QWindow *window)
 {
-    *d = TData{};
     TPresentChannel *channel = TPresentChannel::instance();
+    d->forgetReports();
+    d->measuring = false;
+    d->period.reset();
     if (!channel || !window)
         return;
-    d->window = windowId(window);
-    channel->watch(d->window);
-    d->firstSerial = channel->nextSerial();
+    const xcb_window_t id = windowId(window);
+    if (id != d->window) {
+        channel->watch(id);
+        if (d->window)
+            channel->release(d->window);
+        d->window = id;
+    }
+    d->firstSerial = channel->expectReport();
     xcb_present_notify_msc(channel->connection(), d->window, d->firstSerial, 0, 0, 0);
     xcb_flush(channel->connection());
-    d->startedAt = nowMicroseconds();
+    d->startedAt = displayClockNow();
     d->measuring = true;
 }
 
 bool TRefreshClock::measuring() const
 {
     return d->measuring;
+}
+
+std::size_t TRefreshClock::pendingReports() const
+{
+    return (d->firstSerial ? 1 : 0) + d->serials.size() - d->stamps.size();
 }
 
 std::optional<double> TRefreshClock::period()
@@ -263,8 +369,9 @@ std::optional<double> TRefreshClock::period()
         // The first answer says which refresh is current; then every one of the
         // following refreshes is asked to be reported.
         if (const std::optional<TFrameStamp> now = channel->take(d->firstSerial)) {
+            d->firstSerial = 0;
             for (int refresh = 1; refresh <= TData::kRefreshes; ++refresh) {
-                d->serials.push_back(channel->nextSerial());
+                d->serials.push_back(channel->expectReport());
                 xcb_present_notify_msc(channel->connection(), d->window, d->serials.back(),
                                        std::uint64_t(now->refresh + refresh), 0, 0);
             }
@@ -290,15 +397,19 @@ std::optional<double> TRefreshClock::period()
                 d->period = period;
         }
     }
-    if (d->measuring && nowMicroseconds() - d->startedAt > TData::kTimeoutMicroseconds)
+    if (d->measuring && displayClockNow() - d->startedAt > TData::kTimeoutMicroseconds) {
+        // No answer in time (a monitor asleep, a slow server): the next flash that
+        // needs the period asks again.
         d->measuring = false;
+        d->forgetReports();
+    }
     return d->period;
 }
 
 std::optional<double> TRefreshClock::waitForPeriod(int timeoutMS)
 {
-    const std::int64_t end = nowMicroseconds() + std::int64_t(timeoutMS) * 1000;
-    while (d->measuring && nowMicroseconds() < end) {
+    const std::int64_t end = displayClockNow() + std::int64_t(timeoutMS) * 1000;
+    while (d->measuring && displayClockNow() < end) {
         period();
         if (d->measuring)
             ::usleep(1000);
@@ -308,48 +419,54 @@ std::optional<double> TRefreshClock::waitForPeriod(int timeoutMS)
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Margin before a refresh within which a frame is aimed at the one after: the
+// request must reach the server before the refresh it is meant for.
+constexpr std::int64_t kTargetMarginMicroseconds = 1'500;
+// How long the server may take to answer beyond the refreshes it was asked for.
+constexpr std::int64_t kAnswerMicroseconds = 1'000'000;
+// Assumed when the period is not known: a refresh of at most 50 ms.
+constexpr std::int64_t kLongestRefreshMicroseconds = 50'000;
+// Polling interval while a report is overdue or its time is not known.
+constexpr std::int64_t kPollMicroseconds = 1'000;
+
+} // namespace
+
 struct TPresentedFlash::TData
 {
-    enum class TState
-    {
-        Prepared,
-        WordQueued,
-        BlankQueued,
-        Done
-    };
-
     TPresentChannel *channel = nullptr;
     xcb_window_t window = 0;
     xcb_pixmap_t wordPixmap = 0;
     xcb_pixmap_t blankPixmap = 0;
-    xcb_xfixes_region_t changed = 0;
+    // One pixel, presented outside the window where it changes nothing: a present
+    // for a refresh replaces one still waiting for that refresh, so this
+    // withdraws it.
+    xcb_pixmap_t nothingPixmap = 0;
     std::int16_t x = 0;
     std::int16_t y = 0;
-    std::int32_t refreshes = 0;
-    std::uint32_t wordSerial = 0;
-    std::uint32_t blankSerial = 0;
-    std::uint32_t cancelSerial = 0;
-    std::int64_t deadline = 0;
-    TState state = TState::Prepared;
-    TFrameStamp word;
-    TFrameStamp blank;
+    double periodMS = 0;
 
-    void present(xcb_pixmap_t pixmap, std::uint32_t serial, std::uint64_t refresh)
-    {
-        xcb_present_pixmap(channel->connection(), window, pixmap, serial, 0, changed, x, y, 0, 0, 0,
-                           XCB_PRESENT_OPTION_COPY, refresh, 0, 0, 0, nullptr);
-        xcb_flush(channel->connection());
-    }
+    std::uint32_t wordSerial = 0;
+    // The blanks handed over: the flash ends with the first of them the screen shows.
+    std::vector<std::uint32_t> blankSerials;
+    // The refresh the locked blank waits for; 0 when none waits.
+    std::uint64_t blankTarget = 0;
+    std::int32_t refreshes = 0;
+    bool wordSettled = false;
+    bool cancelled = false;
+    std::int64_t deadline = 0;
+    // When the screen's next report is expected; 0 when not known.
+    std::int64_t wordDue = 0;
+    std::int64_t blankDue = 0;
 };
 
-TPresentedFlash::TPresentedFlash(QWindow *window, const QRect &area, const QRegion &changed,
-                                 const QImage &wordFrame, const QImage &blankFrame)
+TPresentedFlash::TPresentedFlash(QWindow *window, const QRect &area, const QImage &wordFrame,
+                                 const QImage &blankFrame)
     : d(std::make_unique<TData>())
 {
     d->channel = TPresentChannel::instance();
     d->window = windowId(window);
-    if (d->channel)
-        d->channel->flashes.push_back(this);
     std::uint8_t depth = 0;
     if (!d->channel || !d->window || area.isEmpty() ||
         !windowTakesImages(d->channel->connection(), d->window, depth))
@@ -360,31 +477,28 @@ TPresentedFlash::TPresentedFlash(QWindow *window, const QRect &area, const QRegi
     d->y = std::int16_t(area.y());
     d->wordPixmap = uploadImage(connection, d->window, depth, wordFrame);
     d->blankPixmap = uploadImage(connection, d->window, depth, blankFrame);
-    // The region is counted from the frames' own top-left corner.
-    std::vector<xcb_rectangle_t> rectangles;
-    for (const QRect &rect : changed.translated(-area.topLeft()))
-        rectangles.push_back({std::int16_t(rect.x()), std::int16_t(rect.y()),
-                              std::uint16_t(rect.width()), std::uint16_t(rect.height())});
-    d->changed = xcb_generate_id(connection);
-    xcb_xfixes_create_region(connection, d->changed, std::uint32_t(rectangles.size()),
-                             rectangles.data());
-    // Everything is in the server before the first change on the screen.
-    syncDisplay();
+    d->nothingPixmap = uploadImage(connection, d->window, depth,
+                                   QImage(1, 1, QImage::Format_RGB32));
+    FComposited = d->channel->composited(d->window);
 }
 
 TPresentedFlash::~TPresentedFlash()
 {
-    if (d->channel)
-        std::erase(d->channel->flashes, this);
-    if (!d->channel || !d->wordPixmap)
+    if (!isValid())
         return;
-    d->channel->dropPendingBlanks(this);
-    // Presents still waiting keep what they show until they are done.
+    if (!finished())
+        cancel();
+    // The reports not yet in are wanted no more; presents still waiting keep
+    // their pixmaps in the server until they are done.
+    d->channel->forget(d->wordSerial);
+    for (const std::uint32_t serial : d->blankSerials)
+        d->channel->forget(serial);
     xcb_connection_t *connection = d->channel->connection();
     xcb_free_pixmap(connection, d->wordPixmap);
     xcb_free_pixmap(connection, d->blankPixmap);
-    xcb_xfixes_destroy_region(connection, d->changed);
+    xcb_free_pixmap(connection, d->nothingPixmap);
     xcb_flush(connection);
+    d->channel->release(d->window);
 }
 
 bool TPresentedFlash::isValid() const
@@ -392,97 +506,202 @@ bool TPresentedFlash::isValid() const
     return d->wordPixmap != 0;
 }
 
-void TPresentedFlash::start(std::int32_t refreshes)
+void TPresentedFlash::present(std::uint32_t pixmap, std::uint32_t serial, std::uint64_t refresh,
+                              bool offWindow)
 {
-    if (!isValid() || d->state != TData::TState::Prepared)
-        return;
-    d->refreshes = std::max(refreshes, 1);
-    d->wordSerial = d->channel->nextSerial();
-    d->present(d->wordPixmap, d->wordSerial, 0);
-    d->state = TData::TState::WordQueued;
-    // Generous: a refresh of at most 50 ms, and a second for the server's answer.
-    d->deadline = nowMicroseconds() + 1'000'000;
+    // No update region: a later present for the same refresh replaces this one.
+    const std::int16_t x = offWindow ? -1 : d->x;
+    const std::int16_t y = offWindow ? -1 : d->y;
+    xcb_present_pixmap(d->channel->connection(), d->window, pixmap, serial, 0, 0, x, y, 0, 0, 0,
+                       XCB_PRESENT_OPTION_NONE, refresh, 0, 0, 0, nullptr);
+    if (!offWindow)
+        d->channel->noteTarget(d->window, refresh);
 }
 
-bool TPresentedFlash::finished()
+std::uint32_t TPresentedFlash::presentExpected(std::uint32_t pixmap, std::uint64_t refresh)
 {
-    using TState = TData::TState;
-    if (d->state == TState::Done || d->state == TState::Prepared)
-        return true;
-    TPresentChannel &channel = *d->channel;
-    if (d->state == TState::WordQueued) {
-        if (const std::optional<TFrameStamp> word = channel.take(d->wordSerial)) {
-            d->word = *word;
-            const std::uint64_t end = std::uint64_t(word->refresh) + std::uint64_t(d->refreshes);
-            d->blankSerial = channel.nextSerial();
-            d->present(d->blankPixmap, d->blankSerial, end);
-            // A flash this one runs inside has its blank frame waiting for a refresh
-            // before this word's end: show this word again right after it.
-            for (const auto &blank : channel.pendingBlanks)
-                if (blank.window == d->window && blank.refresh > std::uint64_t(word->refresh) &&
-                    blank.refresh < end)
-                    d->present(d->wordPixmap, 0, blank.refresh);
-            channel.pendingBlanks.push_back({this, d->window, end});
-            d->state = TState::BlankQueued;
-            d->deadline = nowMicroseconds() + std::int64_t(d->refreshes) * 50'000 + 1'000'000;
-        }
+    const std::uint32_t serial = d->channel->expectReport();
+    present(pixmap, serial, refresh);
+    return serial;
+}
+
+void TPresentedFlash::withdraw(std::uint64_t refresh)
+{
+    present(d->nothingPixmap, 0, refresh, true);
+}
+
+void TPresentedFlash::showLocked(std::int32_t refreshes, double refreshPeriodMS)
+{
+    if (!isValid() || d->wordSerial)
+        return;
+    d->refreshes = std::max(refreshes, 1);
+    d->periodMS = refreshPeriodMS;
+    const std::optional<TFrameStamp> now = d->channel->currentRefresh(d->window);
+    if (!now) {
+        giveUp();
+        return;
     }
-    if (d->state == TState::BlankQueued) {
-        if (!d->word.known())
-            if (const std::optional<TFrameStamp> word = channel.take(d->wordSerial))
-                d->word = *word;
-        std::optional<TFrameStamp> blank = channel.take(d->blankSerial);
-        if (!blank && d->cancelSerial)
-            blank = channel.take(d->cancelSerial);
-        if (blank) {
-            d->blank = *blank;
-            channel.dropPendingBlanks(this);
-            d->state = TState::Done;
-            return true;
-        }
+    // The earliest refresh that the request can still reach in time, and after
+    // every frame already handed over for this window.
+    const double period = refreshPeriodMS * 1000.0;
+    const std::int64_t clock = displayClockNow();
+    std::uint64_t target = std::uint64_t(now->refresh) + 1;
+    while (now->microseconds + std::int64_t(double(target - now->refresh) * period) - clock <
+           kTargetMarginMicroseconds)
+        ++target;
+    target = std::max(target, d->channel->lastTarget(d->window) + 1);
+    FWordTarget = std::int64_t(target);
+    d->wordSerial = presentExpected(d->wordPixmap, target);
+    d->blankTarget = target + std::uint64_t(d->refreshes);
+    d->blankSerials.push_back(presentExpected(d->blankPixmap, d->blankTarget));
+    xcb_flush(d->channel->connection());
+    d->wordDue = now->microseconds + std::int64_t(double(target - now->refresh) * period);
+    d->blankDue = d->wordDue + std::int64_t(double(d->refreshes) * period);
+    d->deadline = d->blankDue + kAnswerMicroseconds;
+}
+
+void TPresentedFlash::showWord()
+{
+    if (!isValid() || d->wordSerial)
+        return;
+    const std::optional<TFrameStamp> now = d->channel->currentRefresh(d->window);
+    if (!now) {
+        giveUp();
+        return;
     }
-    if (nowMicroseconds() > d->deadline) {
-        // The server does not answer (a hidden window may never be shown): blank
-        // the word and report what is known.
-        cancel();
-        channel.dropPendingBlanks(this);
-        d->state = TState::Done;
-        return true;
-    }
-    return false;
+    const std::uint64_t target =
+        std::max(std::uint64_t(now->refresh) + 1, d->channel->lastTarget(d->window) + 1);
+    FWordTarget = std::int64_t(target);
+    d->wordSerial = presentExpected(d->wordPixmap, target);
+    xcb_flush(d->channel->connection());
+    d->deadline = displayClockNow() + kLongestRefreshMicroseconds + kAnswerMicroseconds;
+}
+
+void TPresentedFlash::showBlank()
+{
+    if (!isValid() || !d->wordSerial || finished())
+        return;
+    const std::optional<TFrameStamp> now = d->channel->currentRefresh(d->window);
+    const std::uint64_t target =
+        std::max(now ? std::uint64_t(now->refresh) + 1 : 0, d->channel->lastTarget(d->window) + 1);
+    d->blankSerials.push_back(presentExpected(d->blankPixmap, target));
+    xcb_flush(d->channel->connection());
+    d->deadline = displayClockNow() + kLongestRefreshMicroseconds + kAnswerMicroseconds;
 }
 
 void TPresentedFlash::cancel()
 {
-    if (d->state == TData::TState::Done || d->state == TData::TState::Prepared || d->cancelSerial)
+    if (!isValid() || !d->wordSerial || finished() || d->cancelled)
         return;
-    d->cancelSerial = d->channel->nextSerial();
-    d->present(d->blankPixmap, d->cancelSerial, 0);
-    if (d->state == TData::TState::WordQueued) {
-        // The word may still be waiting for its refresh: the blank frame comes
-        // right after it, and the flash ends when it is there.
-        d->blankSerial = d->cancelSerial;
-        d->state = TData::TState::BlankQueued;
-        if (const std::optional<TFrameStamp> word = d->channel->take(d->wordSerial))
-            d->word = *word;
+    d->cancelled = true;
+    const std::optional<TFrameStamp> now = d->channel->currentRefresh(d->window);
+    if (!now) {
+        giveUp();
+        return;
     }
+    const std::uint64_t next = std::uint64_t(now->refresh) + 1;
+    // What waits for a later refresh than the next is withdrawn; what waits for
+    // the next one is replaced by the blank frame below.
+    if (!d->wordSettled && FWordTarget > std::int64_t(next))
+        withdraw(std::uint64_t(FWordTarget));
+    if (d->blankTarget > next)
+        withdraw(d->blankTarget);
+    d->blankTarget = 0;
+    d->blankSerials.push_back(presentExpected(d->blankPixmap, next));
+    xcb_flush(d->channel->connection());
+    d->blankDue = 0;
+    d->deadline = displayClockNow() + kLongestRefreshMicroseconds + kAnswerMicroseconds;
 }
 
-void cancelPresentedFlashes()
+void TPresentedFlash::poll()
 {
-    if (TPresentChannel *channel = TPresentChannel::instance())
-        for (TPresentedFlash *flash : channel->flashes)
-            flash->cancel();
+    if (!isValid() || !d->wordSerial || finished())
+        return;
+    TPresentChannel &channel = *d->channel;
+    if (!d->wordSettled)
+        if (const std::optional<TFrameStamp> word = channel.take(d->wordSerial)) {
+            d->wordSettled = true;
+            if (!word->skipped)
+                FWord = *word;
+            // A word the server showed later than aimed at would lose refreshes to a
+            // blank frame that keeps its own: that one goes, and the blank follows
+            // the word by the planned refreshes.
+            if (FWord.known() && d->blankTarget && FWord.refresh > FWordTarget &&
+                std::uint64_t(FWord.refresh) < d->blankTarget) {
+                withdraw(d->blankTarget);
+                d->blankTarget = std::uint64_t(FWord.refresh) + std::uint64_t(d->refreshes);
+                d->blankSerials.push_back(presentExpected(d->blankPixmap, d->blankTarget));
+                xcb_flush(channel.connection());
+                d->blankDue = FWord.microseconds +
+                              std::int64_t(double(d->refreshes) * d->periodMS * 1000.0);
+                d->deadline = d->blankDue + kAnswerMicroseconds;
+            }
+        }
+    for (const std::uint32_t serial : d->blankSerials)
+        if (const std::optional<TFrameStamp> blank = channel.take(serial)) {
+            // A blank replaced by a later one for the same refresh was never shown.
+            if (!blank->skipped && !FBlank.known())
+                FBlank = *blank;
+        }
+    if (FBlank.known()) {
+        // The word is gone; whatever else was handed over is wanted no more.
+        for (const std::uint32_t serial : d->blankSerials)
+            channel.forget(serial);
+        d->blankSerials.clear();
+        if (!d->wordSettled) {
+            channel.forget(d->wordSerial);
+            d->wordSettled = true;
+        }
+        d->blankTarget = 0;
+        return;
+    }
+    if (displayClockNow() > d->deadline)
+        giveUp();
 }
 
-TFrameStamp TPresentedFlash::wordShown() const
+void TPresentedFlash::giveUp()
 {
-    return d->word;
+    // The server does not answer (a hidden window may never be shown): what it
+    // still holds for later refreshes is withdrawn, the blank comes next, and
+    // what was shown stays unknown.
+    FGivenUp = true;
+    if (d->wordSerial && !d->cancelled) {
+        if (!d->wordSettled && FWordTarget > 0)
+            withdraw(std::uint64_t(FWordTarget));
+        if (d->blankTarget)
+            withdraw(d->blankTarget);
+        present(d->blankPixmap, 0, 0);
+        xcb_flush(d->channel->connection());
+    }
+    d->blankTarget = 0;
+    d->wordSettled = true;
+    d->channel->forget(d->wordSerial);
+    for (const std::uint32_t serial : d->blankSerials)
+        d->channel->forget(serial);
+    d->blankSerials.clear();
 }
 
-TFrameStamp TPresentedFlash::blankShown() const
+bool TPresentedFlash::wordSettled() const
 {
-    return d->blank;
+    return !isValid() || FGivenUp || d->wordSettled;
+}
+
+bool TPresentedFlash::finished() const
+{
+    return !isValid() || !d->wordSerial || FGivenUp || FBlank.known();
+}
+
+std::int64_t TPresentedFlash::nextReportDue() const
+{
+    const std::int64_t now = displayClockNow();
+    const std::int64_t due = !d->wordSettled ? d->wordDue : d->blankDue;
+    // A little after the refresh: the report follows it.
+    return due > now ? due + 200 : now + kPollMicroseconds;
+}
+
+std::size_t TPresentedFlash::pendingReports() const
+{
+    return (d->wordSettled ? 0 : 1) + d->blankSerials.size();
 }
 
 } // namespace platform

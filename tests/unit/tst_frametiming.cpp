@@ -121,6 +121,47 @@ private slots:
         QVERIFY2(qAbs(period - expected) < 0.05,
                  qPrintable(QStringLiteral("period %1 ms, expected %2").arg(period).arg(expected)));
     }
+
+    // Clock readings taken to another unit: after hours of uptime the plain
+    // product of a reading and the target's counts per second leaves 64 bits.
+    void rescaleLargeReadings_data()
+    {
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<qint64>("numerator");
+        QTest::addColumn<qint64>("denominator");
+        QTest::addColumn<qint64>("expected");
+        constexpr qint64 hour = 3600;
+        // Nanoseconds to microseconds: value × 10^6 overflows past 2 h 34 min.
+        QTest::newRow("ns to us, 1 s") << qint64(1'000'000'123) << qint64(1'000'000)
+                                       << qint64(1'000'000'000) << qint64(1'000'000);
+        QTest::newRow("ns to us, 3 h") << qint64(3 * hour * 1'000'000'000 + 999) << qint64(1'000'000)
+                                       << qint64(1'000'000'000) << qint64(3 * hour * 1'000'000);
+        QTest::newRow("ns to us, 5 h 07 min")
+            << qint64(18'420LL * 1'000'000'000) << qint64(1'000'000) << qint64(1'000'000'000)
+            << qint64(18'420LL * 1'000'000);
+        QTest::newRow("ns to us, 100 days")
+            << qint64(100 * 24 * hour * 1'000'000'000) << qint64(1'000'000)
+            << qint64(1'000'000'000) << qint64(100 * 24 * hour * 1'000'000);
+        // Microseconds to nanoseconds: value × 10^9 overflows past 2 h 34 min.
+        QTest::newRow("us to ns, 3 h")
+            << qint64(3 * hour * 1'000'000 + 7) << qint64(1'000'000'000) << qint64(1'000'000)
+            << qint64(3 * hour * 1'000'000'000 + 7'000);
+        QTest::newRow("us to ns, 100 days")
+            << qint64(100 * 24 * hour * 1'000'000) << qint64(1'000'000'000) << qint64(1'000'000)
+            << qint64(100 * 24 * hour * 1'000'000'000);
+        QTest::newRow("truncated like the plain formula") << qint64(1999) << qint64(1)
+                                                          << qint64(1000) << qint64(1);
+        QTest::newRow("zero") << qint64(0) << qint64(1'000'000) << qint64(1'000'000'000)
+                              << qint64(0);
+    }
+    void rescaleLargeReadings()
+    {
+        QFETCH(qint64, value);
+        QFETCH(qint64, numerator);
+        QFETCH(qint64, denominator);
+        QFETCH(qint64, expected);
+        QCOMPARE(frames::rescale(value, numerator, denominator), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFrameTiming)

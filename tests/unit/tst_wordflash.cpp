@@ -6,8 +6,10 @@
 
 namespace {
 
-// Records every call of the flash and answers with a counter of its own.
-class TRecordingHost : public TFlashHost
+// Records every call of the flash and answers with a counter of its own. It is
+// the flash's screen too: by default one that paints the word and knows its
+// onset at once, as the toolkit's painting does.
+class TRecordingHost : public TFlashHost, public TFlashScreen
 {
 public:
     QStringList calls;
@@ -23,6 +25,13 @@ public:
     std::int64_t wokenAtReading = -1;
     int wokenAtPass = -1;
     std::int64_t displayDelay = 0;
+    // The screen's side.
+    bool canLock = false;
+    std::optional<std::int64_t> onset;
+    std::optional<std::int64_t> reportedOnset;
+    int reportsBeforeOnset = 0;
+    int reportsBeforeSettled = 0;
+    std::int64_t sleptUntil = -1;
 
     void setHighPriorityClass(bool high) override
     {
@@ -48,11 +57,43 @@ public:
         width = canvasWidth;
         height = canvasHeight;
     }
-    void drawText(std::int32_t x, std::int32_t y, const QString &text) override
+    void prepareFrames(std::int32_t x, std::int32_t y, const QString &text) override
     {
         calls << QStringLiteral("draw %1,%2 %3").arg(x).arg(y).arg(text);
     }
-    void refreshCanvas() override { calls << "refresh"; }
+    bool showLocked(std::int32_t displayTimeMS) override
+    {
+        calls << QStringLiteral("show locked %1").arg(displayTimeMS);
+        return canLock;
+    }
+    void showWord() override
+    {
+        calls << "refresh";
+        if (!reportedOnset)
+            onset = readCounter();
+    }
+    std::optional<std::int64_t> wordOnset() override
+    {
+        if (reportsBeforeOnset > 0) {
+            --reportsBeforeOnset;
+            return std::nullopt;
+        }
+        return reportedOnset ? reportedOnset : onset;
+    }
+    bool settled() override
+    {
+        if (reportsBeforeSettled > 0) {
+            --reportsBeforeSettled;
+            return false;
+        }
+        return true;
+    }
+    std::int64_t nextReportDue() override { return counter + 500; }
+    void waitForEvents(std::int64_t wakeAt) override
+    {
+        calls << "sleep";
+        sleptUntil = wakeAt;
+    }
     std::int64_t wakeDisplay() override
     {
         calls << "wake display";
@@ -94,7 +135,7 @@ private slots:
     void stepsInOrder()
     {
         TRecordingHost host;
-        runWordFlash(host, QStringLiteral("Haus"), 250, 1000);
+        runWordFlash(host, host, QStringLiteral("Haus"), 250, 1000);
         const QStringList expected{"class high",     "boost enabled", "thread time-critical",
                                    "clear",          "measure Haus",  "draw 324,209 Haus",
                                    "refresh",        "wake display",  "thread normal",
@@ -127,7 +168,7 @@ private slots:
         QFETCH(int, expectedPasses);
         TRecordingHost host;
         host.step = step;
-        runWordFlash(host, QStringLiteral("Maus"), displayTimeMS, frequency);
+        runWordFlash(host, host, QStringLiteral("Maus"), displayTimeMS, frequency);
         QCOMPARE(host.passes, expectedPasses);
     }
 
@@ -162,7 +203,7 @@ private slots:
         QFETCH(int, wokenAtPass);
         TRecordingHost host;
         host.step = step;
-        runWordFlash(host, QStringLiteral("Maus"), displayTimeMS, frequency);
+        runWordFlash(host, host, QStringLiteral("Maus"), displayTimeMS, frequency);
         QCOMPARE(host.calls.count("wake display"), 1);
         QCOMPARE(host.wokenAtReading, wokenAtReading);
         QCOMPARE(host.wokenAtPass, wokenAtPass);
@@ -187,7 +228,7 @@ private slots:
         QFETCH(int, expectedPasses);
         TRecordingHost host;
         host.displayDelay = delay;
-        runWordFlash(host, QStringLiteral("Maus"), 250, 1'000'000);
+        runWordFlash(host, host, QStringLiteral("Maus"), 250, 1'000'000);
         QCOMPARE(host.passes, expectedPasses);
         QCOMPARE(host.calls.count("wake display"), 1);
     }
@@ -249,7 +290,7 @@ private slots:
     void emptyWordIsMeasuredAsNothing()
     {
         TRecordingHost host;
-        runWordFlash(host, QString(), 10, 1000);
+        runWordFlash(host, host, QString(), 10, 1000);
         QVERIFY(host.calls.contains("draw 374,229 "));
         QCOMPARE(host.calls.last(), QStringLiteral("clear"));
     }
@@ -261,17 +302,84 @@ private slots:
         TRecordingHost host;
         host.throwWhileWaiting = true;
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 runWordFlash(host, QStringLiteral("Haus"), 250, 1000));
+                                 runWordFlash(host, host, QStringLiteral("Haus"), 250, 1000));
         const QStringList tail = host.calls.mid(host.calls.size() - 3);
         QCOMPARE(tail, (QStringList{"thread normal", "boost disabled", "class normal"}));
         QCOMPARE(host.calls.count("clear"), 1);
+    }
+
+    // Locked to the refresh, the display times the word: the flash hands both
+    // frames over and sleeps until the screen is done, reading no counter in a
+    // loop and never waking the server for a blank of its own.
+    void lockedFlashSleepsUntilTheScreenIsDone()
+    {
+        TRecordingHost host;
+        host.canLock = true;
+        host.reportsBeforeSettled = 3;
+        runWordFlash(host, host, QStringLiteral("Haus"), 250, 1000, TFlashTiming::RefreshLocked);
+        const QStringList expected{"class high",     "boost enabled", "thread time-critical",
+                                   "clear",          "measure Haus",  "draw 324,209 Haus",
+                                   "show locked 250", "sleep",        "sleep",
+                                   "sleep",          "thread normal", "boost disabled",
+                                   "class normal",   "clear"};
+        QCOMPARE(host.calls, expected);
+        QCOMPARE(host.passes, 0);
+        QCOMPARE(host.sleptUntil, host.counter + 500);
+    }
+
+    // A screen that cannot lock now (the refresh is not known) shows the word
+    // with the counter timing; the counter timing never asks it to lock.
+    void lockRefusedOrNotAskedUsesTheCounter_data()
+    {
+        QTest::addColumn<int>("timing");
+        QTest::addColumn<bool>("canLock");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("lock refused") << int(TFlashTiming::RefreshLocked) << false << true;
+        QTest::newRow("counter timing") << int(TFlashTiming::Counter) << true << false;
+    }
+    void lockRefusedOrNotAskedUsesTheCounter()
+    {
+        QFETCH(int, timing);
+        QFETCH(bool, canLock);
+        QFETCH(bool, asked);
+        TRecordingHost host;
+        host.canLock = canLock;
+        runWordFlash(host, host, QStringLiteral("Haus"), 250, 1000, TFlashTiming(timing));
+        QCOMPARE(host.calls.contains("show locked 250"), asked);
+        QVERIFY(host.calls.contains("refresh"));
+        QCOMPARE(host.passes, 251);
+    }
+
+    // The display time counts from the onset the screen reports, not from when
+    // the program heard of it; until the report comes the flash sleeps.
+    void displayTimeCountsFromTheReportedOnset()
+    {
+        TRecordingHost host;
+        host.reportedOnset = 900;
+        host.reportsBeforeOnset = 2;
+        runWordFlash(host, host, QStringLiteral("Maus"), 250, 1000);
+        // target = 900 + 250 = 1150; readings 1000 ... 1151.
+        QCOMPARE(host.passes, 152);
+        QCOMPARE(host.calls.count("sleep"), 2);
+        QVERIFY(host.calls.indexOf("sleep") > host.calls.indexOf("refresh"));
+    }
+
+    // Where the screen reports the blank frame too, the flash ends with that
+    // report, after the surface has been blanked.
+    void flashEndsWhenTheBlankIsReported()
+    {
+        TRecordingHost host;
+        host.reportsBeforeSettled = 2;
+        runWordFlash(host, host, QStringLiteral("Maus"), 10, 1000);
+        const QStringList tail = host.calls.mid(host.calls.size() - 3);
+        QCOMPARE(tail, (QStringList{"clear", "sleep", "sleep"}));
     }
 
     void abortEndsTheWaitAtOnce()
     {
         TRecordingHost host;
         host.abortAfterPasses = 3;
-        runWordFlash(host, QStringLiteral("Haus"), 20000, 1'000'000'000);
+        runWordFlash(host, host, QStringLiteral("Haus"), 20000, 1'000'000'000);
         QCOMPARE(host.passes, 3);
         QCOMPARE(host.callsWithout("measure").last(), QStringLiteral("clear"));
         QVERIFY(host.calls.contains("class normal"));

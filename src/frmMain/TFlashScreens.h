@@ -1,0 +1,120 @@
+#pragma once
+
+#include "core/FlashRecord.h"
+#include "core/WordFlash.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QRegion>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+class TDrawingSurface;
+
+namespace platform {
+class TPresentedFlash;
+}
+
+// A flash's way to the screen in the main window. Besides showing the frames it
+// is told when the word must go, whoever blanks the surface (the flash's end, a
+// flash inside it, a dialog, a repaint), and says afterwards what was shown.
+class TWindowFlashScreen : public TFlashScreen
+{
+public:
+    // The window's clock: the high-resolution counter and its counts per second.
+    struct TClock
+    {
+        std::function<std::int64_t()> counter;
+        std::int64_t frequency = 0;
+    };
+    // The screen whose word is on the surface registers itself here while it is.
+    TWindowFlashScreen(TDrawingSurface &surface, TClock clock, TWindowFlashScreen *&showing);
+    ~TWindowFlashScreen() override;
+
+    // The word must go now.
+    virtual void blankWord() = 0;
+    // What the flash showed, once its word has been shown and blanked again.
+    virtual std::optional<TFlashShown> shown() const = 0;
+    // True when the toolkit's picture of the surface holds the word, so that a
+    // repaint shows it again; false when only the display server has it.
+    virtual bool inToolkitPicture() const = 0;
+    // The share of the display's round trip by which the counter timing's wait
+    // may end early: the part of it the word's onset did not already account for.
+    virtual double displayDelayShare() const = 0;
+
+protected:
+    void nowShowing();
+    void noLongerShowing();
+    TWindowFlashScreen *&showingSlot() const { return FShowing; }
+
+    TDrawingSurface &FSurface;
+    TClock FClock;
+
+private:
+    TWindowFlashScreen *&FShowing;
+};
+
+// Paints the word through the toolkit; the display server's answer to a round
+// trip says it is drawn. What the screen shows and when, nobody reports.
+class TCanvasScreen : public TWindowFlashScreen
+{
+public:
+    using TWindowFlashScreen::TWindowFlashScreen;
+
+    void prepareFrames(std::int32_t x, std::int32_t y, const QString &word) override;
+    bool showLocked(std::int32_t) override { return false; }
+    void showWord() override;
+    std::optional<std::int64_t> wordOnset() override { return FDrawnAt; }
+    bool settled() override { return true; }
+    std::int64_t nextReportDue() override { return FClock.counter(); }
+    void blankWord() override;
+    std::optional<TFlashShown> shown() const override;
+    double displayDelayShare() const override { return 1.0; }
+    bool inToolkitPicture() const override { return true; }
+
+private:
+    std::optional<std::int64_t> FDrawnAt;
+    std::optional<std::int64_t> FBlankedAt;
+};
+
+// Hands the word's frame and the blank frame to the display server (X Present),
+// which shows them at refreshes and reports when: locked to the refresh, or with
+// the counter timing from the word's reported onset.
+class TPresentScreen : public TWindowFlashScreen
+{
+public:
+    // refreshPeriodMS: the period the lock counts refreshes with; 0 when unknown.
+    TPresentScreen(TDrawingSurface &surface, QWidget &window, double refreshPeriodMS,
+                   TClock clock, TWindowFlashScreen *&showing);
+    ~TPresentScreen() override;
+
+    void prepareFrames(std::int32_t x, std::int32_t y, const QString &word) override;
+    bool showLocked(std::int32_t displayTimeMS) override;
+    void showWord() override;
+    std::optional<std::int64_t> wordOnset() override;
+    bool settled() override;
+    std::int64_t nextReportDue() override;
+    void blankWord() override;
+    std::optional<TFlashShown> shown() const override;
+    double displayDelayShare() const override;
+    bool inToolkitPicture() const override { return FFallback != nullptr; }
+
+private:
+    QWidget &FWindow;
+    const double FRefreshPeriodMS;
+    std::unique_ptr<platform::TPresentedFlash> FPresented;
+    // The frames could not be handed over: the toolkit paints the word.
+    std::unique_ptr<TCanvasScreen> FFallback;
+    // The part of the window the frames cover, without the controls on it.
+    QRegion FChanged;
+    std::optional<std::int32_t> FFramesPlanned;
+    bool FHandedOver = false;
+    // Counter timing without a compositor: the blank is drawn at once, and the
+    // server's answer confirms it.
+    std::optional<std::int64_t> FBlankedAt;
+    std::int64_t FHandedOverAt = 0;
+};
