@@ -115,15 +115,15 @@ private slots:
             for (int row = 0; row < 3; ++row) {
                 QCOMPARE(cell(table, row, 1), words.at(row));
                 QCOMPARE(cell(table, row, 2), QString::number(3 + row));
-                // The word is on the screen at least its time, less the display's
-                // delay that the flash takes off (1 ms at most).
-                const QString onScreen = cell(table, row, 3);
-                QVERIFY2(
-                    QRegularExpression(QStringLiteral("^\\d+,\\d$")).match(onScreen).hasMatch(),
-                    qPrintable(onScreen));
-                QVERIFY2(QLocale(QLocale::German).toDouble(onScreen) >= 3 + row - 1,
-                         qPrintable(onScreen));
+                // Without a display that reports its frames nobody confirms the
+                // time on the screen: the table says so instead of showing the
+                // program's own measure, which still counts at least the time,
+                // less the display's delay that the flash takes off (1 ms at most).
+                QCOMPARE(cell(table, row, 3), QStringLiteral("nicht bestätigt"));
+                QVERIFY2(fixture.form->flashRecord().at(row).onScreenMS >= 3 + row - 1,
+                         qPrintable(QString::number(fixture.form->flashRecord().at(row).onScreenMS)));
                 QCOMPARE(cell(table, row, 6), QStringLiteral("Zähler"));
+                QCOMPARE(cell(table, row, 7), QString());
             }
             QCOMPARE(table->model()->headerData(3, Qt::Horizontal).toString(),
                      QStringLiteral("Angezeigt (ms)"));
@@ -132,7 +132,7 @@ private slots:
             QVERIFY(table->isColumnHidden(5));
             QVERIFY(!table->isColumnHidden(3));
             const auto *measurement = form.findChild<QLabel *>(QStringLiteral("lblMeasurement"));
-            QVERIFY(measurement->text().contains(QStringLiteral("eigenen Zähler")));
+            QVERIFY(measurement->text().startsWith(QStringLiteral("„nicht bestätigt“")));
         });
     }
 
@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rows.first(), QStringList({"Uhrzeit", "Wort", "Angefordert (ms)", "Angezeigt (ms)",
                                             "Bilder geplant", "Bilder gezeigt", "Zeitmessung",
-                                            "Priorität erhöht"}));
+                                            "Bestätigt durch", "Priorität erhöht"}));
         QCOMPARE(tableRows.size(), 3);
         QCOMPARE(rows.mid(1), tableRows);
         QCOMPARE(rows.at(1).at(1), QStringLiteral("Haus;Maus"));

@@ -28,7 +28,7 @@ int ownNice()
 
 // The flash with the operating system's priorities and a counter of its own; it
 // notes the showing thread's nice value while the word is up.
-class TPriorityHost : public TFlashHost
+class TPriorityHost : public TFlashHost, public TFlashScreen
 {
 public:
     bool classRaised = false;
@@ -66,8 +66,13 @@ public:
         width = 100;
         height = 100;
     }
-    void drawText(std::int32_t, std::int32_t, const QString &) override { drawn = true; }
-    void refreshCanvas() override {}
+    void prepareFrames(std::int32_t, std::int32_t, const QString &) override { drawn = true; }
+    bool showLocked(std::int32_t) override { return false; }
+    void showWord() override {}
+    std::optional<std::int64_t> wordOnset() override { return FCounter; }
+    bool settled() override { return true; }
+    std::int64_t nextReportDue() override { return FCounter; }
+    void waitForEvents(std::int64_t) override { processPendingEvents(); }
     std::int64_t wakeDisplay() override { return 0; }
     std::int64_t readCounter() override { return FCounter++; }
     void processPendingEvents() override { niceWhileShown = std::min(niceWhileShown, ownNice()); }
@@ -123,7 +128,7 @@ TFlashRun runFlashes(int count)
         run.thread = threadId();
         for (int i = 0; i < count; ++i) {
             TPriorityHost host;
-            runWordFlash(host, QStringLiteral("HAUS"), 5, 1000);
+            runWordFlash(host, host, QStringLiteral("HAUS"), 5, 1000);
             run.allDrawn = run.allDrawn && host.drawn;
             run.classRaised = host.classRaised;
             run.threadRaised = host.threadRaised;
