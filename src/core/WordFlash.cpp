@@ -76,8 +76,7 @@ static void waitDisplayTime(TFlashHost &host, std::int64_t start, std::int32_t d
 
 // Nothing to time here: the display does. Sleeps until its reports come, handling
 // the window's events meanwhile.
-static void waitForScreen(TFlashHost &host, TFlashScreen &screen,
-                          bool (TFlashScreen::*done)())
+static void waitForScreen(TFlashHost &host, TFlashScreen &screen, bool (TFlashScreen::*done)())
 {
     while (!(screen.*done)() && !host.flashAborted())
         host.waitForEvents(screen.nextReportDue());

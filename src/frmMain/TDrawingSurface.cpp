@@ -189,7 +189,7 @@ void TDrawingSurface::paintEvent(QPaintEvent *event)
             FFillColor = FWindowColor;
         else if (FFillColor != FWindowColor)
             FFillColor = QColor(); // partly one colour, partly the other
-        emit repaintedByToolkit();
+        emit repaintedByToolkit(event->region());
         return;
     }
     painter.fillRect(event->rect(), FBrushColor);

@@ -67,7 +67,7 @@ public:
 signals:
     // The toolkit repainted part of the surface from its own picture, in the
     // window's colour (a window uncovered it, or it was resized).
-    void repaintedByToolkit();
+    void repaintedByToolkit(const QRegion &region);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

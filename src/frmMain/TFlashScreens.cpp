@@ -70,8 +70,7 @@ std::optional<TFlashShown> TCanvasScreen::shown() const
 
 TPresentScreen::TPresentScreen(TDrawingSurface &surface, QWidget &window, double refreshPeriodMS,
                                TClock clock, TWindowFlashScreen *&showing)
-    : TWindowFlashScreen(surface, std::move(clock), showing),
-      FWindow(window),
+    : TWindowFlashScreen(surface, std::move(clock), showing), FWindow(window),
       FRefreshPeriodMS(refreshPeriodMS)
 {
 }
@@ -89,6 +88,7 @@ void TPresentScreen::prepareFrames(std::int32_t x, std::int32_t y, const QString
         const QRect area = QRectF(QPointF(frames.area.topLeft() + offset) * ratio,
                                   QSizeF(frames.area.size()) * ratio)
                                .toAlignedRect();
+        FArea = frames.area;
         FChanged = frames.changed.translated(offset);
         FPresented =
             std::make_unique<platform::TPresentedFlash>(window, area, frames.word, frames.blank);
@@ -134,8 +134,7 @@ std::optional<std::int64_t> TPresentScreen::wordOnset()
     const platform::TFrameStamp word = FPresented->wordShown();
     // A word the server never reported (given up, or replaced before it was
     // shown) still gets its display time, counted from now.
-    return word.known() ? platform::counterFromDisplayClock(word.microseconds)
-                        : FClock.counter();
+    return word.known() ? platform::counterFromDisplayClock(word.microseconds) : FClock.counter();
 }
 
 bool TPresentScreen::settled()
@@ -182,6 +181,11 @@ void TPresentScreen::blankWord()
         platform::syncDisplay();
         FBlankedAt = FClock.counter();
     }
+}
+
+QRect TPresentScreen::displayOnlyArea() const
+{
+    return FPresented && FHandedOver && !FPresented->finished() && !FBlankedAt ? FArea : QRect();
 }
 
 double TPresentScreen::displayDelayShare() const

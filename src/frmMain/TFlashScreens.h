@@ -39,9 +39,10 @@ public:
     virtual void blankWord() = 0;
     // What the flash showed, once its word has been shown and blanked again.
     virtual std::optional<TFlashShown> shown() const = 0;
-    // True when the toolkit's picture of the surface holds the word, so that a
-    // repaint shows it again; false when only the display server has it.
-    virtual bool inToolkitPicture() const = 0;
+    // The part of the surface (its own coordinates) that holds a word only the
+    // display server has, not the toolkit's picture of the surface: a repaint
+    // there would cut into the word. Empty when there is none.
+    virtual QRect displayOnlyArea() const = 0;
     // The share of the display's round trip by which the counter timing's wait
     // may end early: the part of it the word's onset did not already account for.
     virtual double displayDelayShare() const = 0;
@@ -74,7 +75,7 @@ public:
     void blankWord() override;
     std::optional<TFlashShown> shown() const override;
     double displayDelayShare() const override { return 1.0; }
-    bool inToolkitPicture() const override { return true; }
+    QRect displayOnlyArea() const override { return {}; }
 
 private:
     std::optional<std::int64_t> FDrawnAt;
@@ -88,8 +89,8 @@ class TPresentScreen : public TWindowFlashScreen
 {
 public:
     // refreshPeriodMS: the period the lock counts refreshes with; 0 when unknown.
-    TPresentScreen(TDrawingSurface &surface, QWidget &window, double refreshPeriodMS,
-                   TClock clock, TWindowFlashScreen *&showing);
+    TPresentScreen(TDrawingSurface &surface, QWidget &window, double refreshPeriodMS, TClock clock,
+                   TWindowFlashScreen *&showing);
     ~TPresentScreen() override;
 
     void prepareFrames(std::int32_t x, std::int32_t y, const QString &word) override;
@@ -101,7 +102,7 @@ public:
     void blankWord() override;
     std::optional<TFlashShown> shown() const override;
     double displayDelayShare() const override;
-    bool inToolkitPicture() const override { return FFallback != nullptr; }
+    QRect displayOnlyArea() const override;
 
 private:
     QWidget &FWindow;
@@ -109,7 +110,9 @@ private:
     std::unique_ptr<platform::TPresentedFlash> FPresented;
     // The frames could not be handed over: the toolkit paints the word.
     std::unique_ptr<TCanvasScreen> FFallback;
-    // The part of the window the frames cover, without the controls on it.
+    // The part of the surface the frames cover, and of the window without the
+    // controls on it.
+    QRect FArea;
     QRegion FChanged;
     std::optional<std::int32_t> FFramesPlanned;
     bool FHandedOver = false;

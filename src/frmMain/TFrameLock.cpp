@@ -10,10 +10,26 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdio>
+#include <optional>
+
 namespace {
 
 // How long a flash waits for a measurement of the refresh that is still running.
 constexpr int kPeriodWaitMS = 1000;
+
+// For the tests and benchmarks: the measurement's outcome on the error output.
+void logMeasurement(const std::optional<double> &period)
+{
+    static const bool log = qEnvironmentVariableIsSet("TARVENAU_FLASH_LOG");
+    if (!log)
+        return;
+    if (period)
+        std::fprintf(stderr, "refresh period_ms=%.3f\n", *period);
+    else
+        std::fprintf(stderr, "refresh measurement failed\n");
+    std::fflush(stderr);
+}
 
 } // namespace
 
@@ -110,10 +126,12 @@ void TFrameLock::startMeasurement()
 
 void TFrameLock::pollMeasurement()
 {
-    if (const std::optional<double> period = FRefreshClock->period())
+    const std::optional<double> period = FRefreshClock->period();
+    if (period)
         FRefreshPeriodMS = *period;
     if (!FRefreshClock->measuring()) {
         FRefreshClockPoll->stop();
+        logMeasurement(period);
         updateStatusTip();
     }
 }
@@ -127,8 +145,13 @@ double TFrameLock::periodForFlash()
         // not the last word: each flash that needs the period asks again.
         if (!FRefreshClock->measuring())
             startMeasurement();
-        if (const std::optional<double> period = FRefreshClock->waitForPeriod(kPeriodWaitMS))
+        const std::optional<double> period = FRefreshClock->waitForPeriod(kPeriodWaitMS);
+        if (period)
             FRefreshPeriodMS = *period;
+        if (!FRefreshClock->measuring() && FRefreshClockPoll->isActive()) {
+            FRefreshClockPoll->stop();
+            logMeasurement(period);
+        }
     }
     return FRefreshPeriodMS;
 }

@@ -5,13 +5,12 @@
 #include "core/StatusTexts.h"
 #include "core/WordListLocation.h"
 #include "frmMain/TAnchorLayout.h"
-#include "frmMain/TPrompter.h"
 #include "frmMain/TFlashScreens.h"
 #include "frmMain/TFrameLock.h"
+#include "frmMain/TPrompter.h"
 #include "platform/Platform.h"
 #include "ui_TMainForm.h"
 
-#include <QWindow>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -19,6 +18,7 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 TMainForm *MainForm = nullptr;
 std::int64_t CounterFrequency = 0;
@@ -86,7 +86,7 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget *parent)
 
     FFrameLock = new TFrameLock(*ui->mnuDisplaySettings, *this, [this] { return FDisplayTimeMS; });
     connect(ui->surface, &TDrawingSurface::repaintedByToolkit, this,
-            &TMainForm::wordRepaintedByToolkit);
+            &TMainForm::surfaceRepaintedByToolkit);
     connectHandlers();
     pressButtonsWithReturn();
     ui->btnDisplay->setFocus();
@@ -139,8 +139,13 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
     // The window system asks for a part of the window again (a window that
     // covered it went away): the toolkit puts back its own picture there.
-    if (event->type() == QEvent::Expose && watched == static_cast<QObject *>(windowHandle()))
-        wordRepaintedByToolkit();
+    if (event->type() == QEvent::Expose && watched == static_cast<QObject *>(windowHandle())) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        const QRegion exposed = static_cast<QExposeEvent *>(event)->region();
+        QT_WARNING_POP
+        surfaceRepaintedByToolkit(exposed.translated(-ui->surface->mapTo(this, QPoint())));
+    }
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool returnKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -290,7 +295,8 @@ void TMainForm::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     FormResize();
-    wordRepaintedByToolkit();
+    // The surface is laid out anew: the word would not be where it was.
+    surfaceRepaintedByToolkit(ui->surface->rect());
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
@@ -309,12 +315,12 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->ignore();
 }
 
-void TMainForm::wordRepaintedByToolkit()
+void TMainForm::surfaceRepaintedByToolkit(const QRegion &region)
 {
     // A word that only the display server has is not in the toolkit's picture of
-    // the surface: a repaint would cut a hole in it or leave half of it. The
-    // flash ends here instead, and its record says how long the word was there.
-    if (FShowingScreen && !FShowingScreen->inToolkitPicture())
+    // the surface: a repaint over it would cut a hole in it or leave half of it.
+    // The flash ends here instead, and its record says how long the word was there.
+    if (FShowingScreen && region.intersects(FShowingScreen->displayOnlyArea()))
         ClearCanvas();
 }
 

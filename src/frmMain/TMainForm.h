@@ -144,8 +144,8 @@ private:
     void mnuHelpAboutClick();
     void dlgFontApplyClicked();
 
-    // The toolkit repainted part of the surface or the window from its own picture.
-    void wordRepaintedByToolkit();
+    // The toolkit repainted a part of the surface (its coordinates) from its own picture.
+    void surfaceRepaintedByToolkit(const QRegion &region);
     void noteShownFlash(const QString &word, std::int32_t requestedMS, const TFlashShown &shown);
 
     void FlashWord(const QString &word);

@@ -38,8 +38,8 @@ public:
             FScreen = std::make_unique<TPresentScreen>(*form.ui->surface, form, refreshPeriodMS,
                                                        clock, form.FShowingScreen);
         else
-            FScreen = std::make_unique<TCanvasScreen>(*form.ui->surface, clock,
-                                                      form.FShowingScreen);
+            FScreen =
+                std::make_unique<TCanvasScreen>(*form.ui->surface, clock, form.FShowingScreen);
         FForm = &form;
     }
 

@@ -5,8 +5,8 @@
 #include "core/StatusTexts.h"
 #include "core/WordListFile.h"
 #include "frmMain/TDrawingSurface.h"
-#include "platform/Platform.h"
 #include "frmMain/TFrameLock.h"
+#include "platform/Platform.h"
 #include "ui_TMainForm.h"
 
 #include <QDir>

@@ -125,6 +125,13 @@ public:
             if (watched.window == window)
                 watched.lastTarget = std::max(watched.lastTarget, refresh);
     }
+    // Frames for later refreshes were withdrawn: this one is the latest left.
+    void resetTarget(xcb_window_t window, std::uint64_t refresh)
+    {
+        for (TWatched &watched : FWatched)
+            if (watched.window == window)
+                watched.lastTarget = refresh;
+    }
 
     // Whether a compositor stands between the window's screen and the display:
     // the server is Xwayland, or a compositing manager holds the screen's selection.
@@ -186,7 +193,8 @@ private:
         channel->FConnection = connection;
         static const char xwayland[] = "XWAYLAND";
         xcb_query_extension_reply_t *extension = xcb_query_extension_reply(
-            connection, xcb_query_extension(connection, std::uint16_t(std::strlen(xwayland)), xwayland),
+            connection,
+            xcb_query_extension(connection, std::uint16_t(std::strlen(xwayland)), xwayland),
             nullptr);
         channel->FXwayland = extension && extension->present;
         std::free(extension);
@@ -477,8 +485,8 @@ TPresentedFlash::TPresentedFlash(QWindow *window, const QRect &area, const QImag
     d->y = std::int16_t(area.y());
     d->wordPixmap = uploadImage(connection, d->window, depth, wordFrame);
     d->blankPixmap = uploadImage(connection, d->window, depth, blankFrame);
-    d->nothingPixmap = uploadImage(connection, d->window, depth,
-                                   QImage(1, 1, QImage::Format_RGB32));
+    d->nothingPixmap =
+        uploadImage(connection, d->window, depth, QImage(1, 1, QImage::Format_RGB32));
     FComposited = d->channel->composited(d->window);
 }
 
@@ -607,6 +615,7 @@ void TPresentedFlash::cancel()
     if (d->blankTarget > next)
         withdraw(d->blankTarget);
     d->blankTarget = 0;
+    d->channel->resetTarget(d->window, next);
     d->blankSerials.push_back(presentExpected(d->blankPixmap, next));
     xcb_flush(d->channel->connection());
     d->blankDue = 0;
@@ -632,8 +641,8 @@ void TPresentedFlash::poll()
                 d->blankTarget = std::uint64_t(FWord.refresh) + std::uint64_t(d->refreshes);
                 d->blankSerials.push_back(presentExpected(d->blankPixmap, d->blankTarget));
                 xcb_flush(channel.connection());
-                d->blankDue = FWord.microseconds +
-                              std::int64_t(double(d->refreshes) * d->periodMS * 1000.0);
+                d->blankDue =
+                    FWord.microseconds + std::int64_t(double(d->refreshes) * d->periodMS * 1000.0);
                 d->deadline = d->blankDue + kAnswerMicroseconds;
             }
         }

@@ -53,20 +53,25 @@ bool TFramebuffer::open(const QString &path)
     FBlueMask = readField(FData, 16, bigEndian);
     const std::uint32_t colors = readField(FData, 19, bigEndian);
     FPixelOffset = qint64(headerSize) + qint64(colors) * 12;
-    return bitsPerPixel == 32 && FPixelOffset + qint64(FBytesPerLine) * FHeight <= FFile.size();
+    FBytesPerPixel = int(bitsPerPixel / 8);
+    return (bitsPerPixel == 32 || bitsPerPixel == 16) &&
+           FPixelOffset + qint64(FBytesPerLine) * FHeight <= FFile.size();
 }
 
 std::uint32_t TFramebuffer::pixel(int x, int y) const
 {
     if (!FData || x < 0 || y < 0 || x >= FWidth || y >= FHeight)
         return 0;
-    const uchar *p = FData + FPixelOffset + qint64(y) * FBytesPerLine + qint64(x) * 4;
-    const std::uint32_t value = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
-                                std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-    const std::uint32_t r = (value & FRedMask) >> maskShift(FRedMask);
-    const std::uint32_t g = (value & FGreenMask) >> maskShift(FGreenMask);
-    const std::uint32_t b = (value & FBlueMask) >> maskShift(FBlueMask);
-    return (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
+    const uchar *p = FData + FPixelOffset + qint64(y) * FBytesPerLine + qint64(x) * FBytesPerPixel;
+    std::uint32_t value = 0;
+    for (int byte = FBytesPerPixel - 1; byte >= 0; --byte)
+        value = value << 8 | p[byte];
+    // Each colour to 8 bits, whatever its width in the pixel (5 or 6 bits at 16 bits).
+    const auto channel = [value](std::uint32_t mask) {
+        const std::uint32_t full = mask >> maskShift(mask);
+        return full ? ((value & mask) >> maskShift(mask)) * 255u / full : 0u;
+    };
+    return channel(FRedMask) << 16 | channel(FGreenMask) << 8 | channel(FBlueMask);
 }
 
 int TFramebuffer::countOtherThan(const QRect &rect, std::uint32_t rgb) const
@@ -102,17 +107,18 @@ TXSession::~TXSession()
     }
 }
 
-bool TXSession::start(int width, int height)
+bool TXSession::start(int width, int height, const QStringList &extraArguments)
 {
     if (!FFolder.isValid())
         return false;
     // The server picks a free display itself and writes its number to standard output.
     FServer.setProgram(QStringLiteral("Xvfb"));
-    FServer.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
-                          QStringLiteral("-screen"), QStringLiteral("0"),
-                          QStringLiteral("%1x%2x24").arg(width).arg(height),
-                          QStringLiteral("-fbdir"), FFolder.path(), QStringLiteral("-nolisten"),
-                          QStringLiteral("tcp"), QStringLiteral("-noreset")});
+    FServer.setArguments(
+        QStringList{QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                    QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(width).arg(height),
+                    QStringLiteral("-fbdir"), FFolder.path(), QStringLiteral("-nolisten"),
+                    QStringLiteral("tcp"), QStringLiteral("-noreset")} +
+        extraArguments);
     FServer.setProcessChannelMode(QProcess::SeparateChannels);
     FServer.start();
     if (!FServer.waitForStarted(10000))

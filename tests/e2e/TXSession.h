@@ -34,6 +34,7 @@ private:
     int FHeight = 0;
     qint64 FPixelOffset = 0;
     int FBytesPerLine = 0;
+    int FBytesPerPixel = 4;
     std::uint32_t FRedMask = 0, FGreenMask = 0, FBlueMask = 0;
 };
 
@@ -46,7 +47,10 @@ public:
     TXSession(const TXSession &) = delete;
     TXSession &operator=(const TXSession &) = delete;
 
-    bool start(int width = 1280, int height = 1024);
+    // extraArguments go to Xvfb, e.g. {"-extension", "Present"} to leave one out.
+    bool start(int width = 1280, int height = 1024, const QStringList &extraArguments = {});
+    // The server's process, for holding it up (SIGSTOP) as a busy or stuck server would be.
+    qint64 serverProcessId() const { return FServer.processId(); }
     QString display() const { return FDisplay; }
     QProcessEnvironment environment() const;
     const TFramebuffer &framebuffer() const { return FFramebuffer; }

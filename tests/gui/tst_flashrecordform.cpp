@@ -120,8 +120,9 @@ private slots:
                 // program's own measure, which still counts at least the time,
                 // less the display's delay that the flash takes off (1 ms at most).
                 QCOMPARE(cell(table, row, 3), QStringLiteral("nicht bestätigt"));
-                QVERIFY2(fixture.form->flashRecord().at(row).onScreenMS >= 3 + row - 1,
-                         qPrintable(QString::number(fixture.form->flashRecord().at(row).onScreenMS)));
+                QVERIFY2(
+                    fixture.form->flashRecord().at(row).onScreenMS >= 3 + row - 1,
+                    qPrintable(QString::number(fixture.form->flashRecord().at(row).onScreenMS)));
                 QCOMPARE(cell(table, row, 6), QStringLiteral("Zähler"));
                 QCOMPARE(cell(table, row, 7), QString());
             }

@@ -54,45 +54,61 @@ private slots:
             << entry("Haus", 250, 250.34)
             << QByteArray("08:15:02;Haus;250;250,3;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
         QTest::newRow("rounded to one decimal")
-            << entry("Haus", 35, 35.96) << QByteArray("08:15:02;Haus;35;36,0;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
+            << entry("Haus", 35, 35.96)
+            << QByteArray("08:15:02;Haus;35;36,0;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
         QTest::newRow("no group separator")
             << entry("Haus", 20000, 20001.25)
-            << QByteArray("08:15:02;Haus;20000;20001,3;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
+            << QByteArray(
+                   "08:15:02;Haus;20000;20001,3;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
         QTest::newRow("non-ASCII word in UTF-8")
-            << entry("Bär", 100, 100) << QByteArray("08:15:02;Bär;100;100,0;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
-        QTest::newRow("semicolon quoted")
-            << entry("Haus;Maus", 250, 250)
-            << QByteArray("08:15:02;\"Haus;Maus\";250;250,0;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
+            << entry("Bär", 100, 100)
+            << QByteArray("08:15:02;Bär;100;100,0;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
+        QTest::newRow("semicolon quoted") << entry("Haus;Maus", 250, 250)
+                                          << QByteArray("08:15:02;\"Haus;Maus\";250;250,0;;;Zähler;"
+                                                        "Bildschirm und Anzeigeserver;nein\r\n");
         QTest::newRow("quote doubled")
             << entry("Sag \"Hallo\"", 250, 250)
-            << QByteArray("08:15:02;\"Sag \"\"Hallo\"\"\";250;250,0;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
+            << QByteArray("08:15:02;\"Sag \"\"Hallo\"\"\";250;250,0;;;Zähler;Bildschirm und "
+                          "Anzeigeserver;nein\r\n");
         QTest::newRow("line feed quoted")
             << entry("Zeile\neins", 250, 250)
-            << QByteArray("08:15:02;\"Zeile\neins\";250;250,0;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
-        QTest::newRow("CR LF quoted")
-            << entry("Zeile\r\nzwei", 250, 250)
-            << QByteArray("08:15:02;\"Zeile\r\nzwei\";250;250,0;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
+            << QByteArray("08:15:02;\"Zeile\neins\";250;250,0;;;Zähler;Bildschirm und "
+                          "Anzeigeserver;nein\r\n");
+        QTest::newRow("CR LF quoted") << entry("Zeile\r\nzwei", 250, 250)
+                                      << QByteArray("08:15:02;\"Zeile\r\nzwei\";250;250,0;;;Zähler;"
+                                                    "Bildschirm und Anzeigeserver;nein\r\n");
         QTest::newRow("empty word")
-            << entry("", 250, 250) << QByteArray("08:15:02;;250;250,0;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
+            << entry("", 250, 250)
+            << QByteArray("08:15:02;;250;250,0;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
         QTest::newRow("hyphen inside a word stays")
             << entry("Haus-Tür", 250, 250)
-            << QByteArray("08:15:02;Haus-Tür;250;250,0;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
+            << QByteArray(
+                   "08:15:02;Haus-Tür;250;250,0;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
         // A spreadsheet would evaluate these as formulas; the apostrophe keeps them text.
         QTest::newRow("leading minus")
-            << entry("-ung", 250, 250) << QByteArray("08:15:02;'-ung;250;250,0;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
+            << entry("-ung", 250, 250)
+            << QByteArray(
+                   "08:15:02;'-ung;250;250,0;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
         QTest::newRow("leading equals")
-            << entry("=1+1", 250, 250) << QByteArray("08:15:02;'=1+1;250;250,0;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
+            << entry("=1+1", 250, 250)
+            << QByteArray(
+                   "08:15:02;'=1+1;250;250,0;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
         QTest::newRow("leading plus")
-            << entry("+49", 250, 250) << QByteArray("08:15:02;'+49;250;250,0;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
+            << entry("+49", 250, 250)
+            << QByteArray("08:15:02;'+49;250;250,0;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
         QTest::newRow("leading at")
-            << entry("@A1", 250, 250) << QByteArray("08:15:02;'@A1;250;250,0;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
+            << entry("@A1", 250, 250)
+            << QByteArray("08:15:02;'@A1;250;250,0;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
         QTest::newRow("leading tab")
-            << entry("\tx", 250, 250) << QByteArray("08:15:02;'\tx;250;250,0;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
+            << entry("\tx", 250, 250)
+            << QByteArray("08:15:02;'\tx;250;250,0;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
         QTest::newRow("formula with a semicolon")
             << entry("=A1;B1", 250, 250)
-            << QByteArray("08:15:02;\"'=A1;B1\";250;250,0;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
+            << QByteArray(
+                   "08:15:02;\"'=A1;B1\";250;250,0;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
         QTest::newRow("negative requested time is a number")
-            << entry("Haus", -5, 0.5) << QByteArray("08:15:02;Haus;-5;0,5;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
+            << entry("Haus", -5, 0.5)
+            << QByteArray("08:15:02;Haus;-5;0,5;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n");
 
         TFlashRecordEntry locked = entry("Haus", 250, 250.02);
         locked.framesPlanned = 15;
@@ -131,8 +147,10 @@ private slots:
         TFlashRecord record;
         record.append(entry("eins", 100, 100.5));
         record.append(entry("zwei", 200, 200.5));
-        QCOMPARE(csvRows(record), QByteArray("08:15:02;eins;100;100,5;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n"
-                                             "08:15:02;zwei;200;200,5;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n"));
+        QCOMPARE(
+            csvRows(record),
+            QByteArray("08:15:02;eins;100;100,5;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n"
+                       "08:15:02;zwei;200;200,5;;;Zähler;Bildschirm und Anzeigeserver;nein\r\n"));
     }
 
     // The table groups thousands as German numbers do; the CSV file does not.

@@ -134,14 +134,15 @@ private slots:
         // Nanoseconds to microseconds: value × 10^6 overflows past 2 h 34 min.
         QTest::newRow("ns to us, 1 s") << qint64(1'000'000'123) << qint64(1'000'000)
                                        << qint64(1'000'000'000) << qint64(1'000'000);
-        QTest::newRow("ns to us, 3 h") << qint64(3 * hour * 1'000'000'000 + 999) << qint64(1'000'000)
-                                       << qint64(1'000'000'000) << qint64(3 * hour * 1'000'000);
+        QTest::newRow("ns to us, 3 h")
+            << qint64(3 * hour * 1'000'000'000 + 999) << qint64(1'000'000) << qint64(1'000'000'000)
+            << qint64(3 * hour * 1'000'000);
         QTest::newRow("ns to us, 5 h 07 min")
             << qint64(18'420LL * 1'000'000'000) << qint64(1'000'000) << qint64(1'000'000'000)
             << qint64(18'420LL * 1'000'000);
         QTest::newRow("ns to us, 100 days")
-            << qint64(100 * 24 * hour * 1'000'000'000) << qint64(1'000'000)
-            << qint64(1'000'000'000) << qint64(100 * 24 * hour * 1'000'000);
+            << qint64(100 * 24 * hour * 1'000'000'000) << qint64(1'000'000) << qint64(1'000'000'000)
+            << qint64(100 * 24 * hour * 1'000'000);
         // Microseconds to nanoseconds: value × 10^9 overflows past 2 h 34 min.
         QTest::newRow("us to ns, 3 h")
             << qint64(3 * hour * 1'000'000 + 7) << qint64(1'000'000'000) << qint64(1'000'000)
@@ -149,8 +150,8 @@ private slots:
         QTest::newRow("us to ns, 100 days")
             << qint64(100 * 24 * hour * 1'000'000) << qint64(1'000'000'000) << qint64(1'000'000)
             << qint64(100 * 24 * hour * 1'000'000'000);
-        QTest::newRow("truncated like the plain formula") << qint64(1999) << qint64(1)
-                                                          << qint64(1000) << qint64(1);
+        QTest::newRow("truncated like the plain formula")
+            << qint64(1999) << qint64(1) << qint64(1000) << qint64(1);
         QTest::newRow("zero") << qint64(0) << qint64(1'000'000) << qint64(1'000'000'000)
                               << qint64(0);
     }

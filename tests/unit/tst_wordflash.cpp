@@ -317,11 +317,11 @@ private slots:
         host.canLock = true;
         host.reportsBeforeSettled = 3;
         runWordFlash(host, host, QStringLiteral("Haus"), 250, 1000, TFlashTiming::RefreshLocked);
-        const QStringList expected{"class high",     "boost enabled", "thread time-critical",
-                                   "clear",          "measure Haus",  "draw 324,209 Haus",
-                                   "show locked 250", "sleep",        "sleep",
-                                   "sleep",          "thread normal", "boost disabled",
-                                   "class normal",   "clear"};
+        const QStringList expected{"class high",      "boost enabled", "thread time-critical",
+                                   "clear",           "measure Haus",  "draw 324,209 Haus",
+                                   "show locked 250", "sleep",         "sleep",
+                                   "sleep",           "thread normal", "boost disabled",
+                                   "class normal",    "clear"};
         QCOMPARE(host.calls, expected);
         QCOMPARE(host.passes, 0);
         QCOMPARE(host.sleptUntil, host.counter + 500);
