@@ -76,6 +76,8 @@ QString flashRecordColumnTitle(int column)
         return QStringLiteral("Zeitmessung");
     case kRecordPriorityColumn:
         return QStringLiteral("Priorität erhöht");
+    case kRecordMarkColumn:
+        return QStringLiteral("Bewertung");
     default:
         return QString();
     }
@@ -100,6 +102,8 @@ QString flashRecordCellText(const TFlashRecordEntry &entry, int column, const QL
         return flashTimingName(entry.frameLocked);
     case kRecordPriorityColumn:
         return entry.prioritiesRaised ? QStringLiteral("ja") : QStringLiteral("nein");
+    case kRecordMarkColumn:
+        return readingMarkText(entry.mark);
     default:
         return QString();
     }

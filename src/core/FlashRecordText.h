@@ -19,6 +19,7 @@ enum TFlashRecordColumn
     kRecordFramesShownColumn,
     kRecordTimingColumn,
     kRecordPriorityColumn,
+    kRecordMarkColumn,
     kRecordColumnCount
 };
 

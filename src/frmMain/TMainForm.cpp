@@ -83,6 +83,7 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget *parent)
     FAnchors->add(ui->stbMain, TAnchorLayout::Left | TAnchorLayout::Right | TAnchorLayout::Bottom);
 
     createFrameLockMenu();
+    createExerciseMenu();
     connectHandlers();
     pressButtonsWithReturn();
     ui->btnDisplay->setFocus();
