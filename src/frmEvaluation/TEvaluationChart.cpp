@@ -2,6 +2,7 @@
 
 #include "core/Exercise.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QLineSeries>
 #include <QLocale>
@@ -10,6 +11,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -96,15 +98,28 @@ QChart *makeEvaluationChart(const TExercise &exercise)
     x->setTickAnchor(0);
     x->setTickInterval(tickInterval(last - first + 1));
     // Logarithmic, so that 35 ms and 2,000 ms are both told apart from their
-    // neighbours; the range always spans those two.
+    // neighbours; the range always spans those two. A log axis labels only the
+    // powers of ten, so a second axis beside it, on the same scale, carries the
+    // labels of the display times a therapist uses.
+    const double low = std::min(30.0, shortest * 0.85);
+    const double high = std::max(2500.0, longest * 1.15);
     auto *y = new QLogValueAxis;
-    y->setTitleText(QStringLiteral("Anzeigedauer (ms)"));
     y->setBase(10);
-    y->setLabelFormat(QStringLiteral("%.0f"));
     y->setMinorTickCount(-1);
-    y->setRange(std::min(30.0, shortest * 0.85), std::max(2500.0, longest * 1.15));
+    y->setRange(low, high);
+    y->setLabelsVisible(false);
+    y->setLineVisible(false);
+    auto *yLabels = new QCategoryAxis;
+    yLabels->setTitleText(QStringLiteral("Anzeigedauer (ms)"));
+    yLabels->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    yLabels->setGridLineVisible(false);
+    yLabels->setRange(std::log10(low), std::log10(high));
+    for (const int label : {35, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000})
+        if (label >= low && label <= high)
+            yLabels->append(QString::number(label), std::log10(double(label)));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
+    chart->addAxis(yLabels, Qt::AlignLeft);
 
     QList<QAbstractSeries *> series{path, right, wrong, unmarked, reversals};
     if (const std::optional<double> threshold = exercise.thresholdMS()) {

@@ -161,6 +161,7 @@ void TEvaluationForm::fillTable(const TExercise &exercise)
     grdDisplayTimes->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdDisplayTimes->verticalHeader()->hide();
     grdDisplayTimes->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grdDisplayTimes->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
         const TDisplayTimeRow &values = rows[static_cast<std::size_t>(row)];
         const qsizetype cells[] = {values.displayTimeMS, values.shown, values.right, values.wrong};
