@@ -107,10 +107,11 @@ private:
             report += QStringLiteral("%1 ms for %2 ms; ")
                           .arg(measured.at(flash), 0, 'f', 1)
                           .arg(expected.at(flash));
-            // Steps are 100 ms. The frame buffer shows a flash to within a few ms
-            // on a quiet machine; with other work on it, the X server itself may
-            // draw or blank a word late by tens of ms.
-            close = close && std::abs(measured.at(flash) - expected.at(flash)) < 35;
+            // Steps are 100 ms: each flash must be nearer its own step than the
+            // next. The frame buffer shows a flash to within a few ms on a quiet
+            // machine; with other work on it, the X server itself may draw or
+            // blank a word late by tens of ms.
+            close = close && std::abs(measured.at(flash) - expected.at(flash)) < 50;
         }
 
         // The program's own account of what it asked for.
