@@ -16,10 +16,13 @@ cd "$(dirname "$0")"
 
 # dbus, rtkit and polkitd: the tests and the flash benchmark start a private
 # system bus with the RealtimeKit service, for the program run as an ordinary user.
+# qt6-charts-dev: the evaluation's chart; its CMake files need Qt's OpenGL
+# module's, which Debian 12 ships apart in libqt6opengl6-dev.
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libgl-dev
           xvfb xauth xdotool x11-utils fonts-liberation wngerman locales
           qt6-translations-l10n libxcb-xtest0-dev libicu-dev libxcb-present-dev
-          weston xwayland dbus rtkit polkitd)
+          weston xwayland dbus rtkit polkitd qt6-charts-dev
+          libqt6opengl6-dev)
 # Only for ./run.sh fuzz.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Only for ./run.sh bench-lists (GNU sort and the German dictionary for comparison).

@@ -35,6 +35,20 @@ void TFlashRecord::append(TFlashRecordEntry entry)
     FEntries.push_back(std::move(entry));
 }
 
+void TFlashRecord::setMark(std::uint64_t exerciseFlash, TReadingMark mark, qsizetype newest)
+{
+    // Looking no further keeps a mark given during a flash, whose entry does not
+    // exist yet, from walking the whole record.
+    const qsizetype first = std::max<qsizetype>(size() - newest, 0);
+    for (qsizetype index = size() - 1; index >= first; --index) {
+        TFlashRecordEntry &entry = FEntries[static_cast<std::size_t>(index)];
+        if (entry.exerciseFlash == exerciseFlash) {
+            entry.mark = mark;
+            return;
+        }
+    }
+}
+
 bool TFlashRecord::hasFrameCounts() const
 {
     return std::any_of(FEntries.begin(), FEntries.end(), [](const TFlashRecordEntry &entry) {

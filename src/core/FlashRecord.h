@@ -4,6 +4,8 @@
 // run only, bounded to the newest flashes, and written nowhere unless the user
 // saves it.
 
+#include "core/ReadingMark.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QTime>
@@ -61,6 +63,10 @@ struct TFlashRecordEntry
     std::optional<int> framesShown;
     bool frameLocked = false;
     bool prioritiesRaised = false;
+    // The flash's number in the exercise, and the therapist's mark, which may
+    // come or change after the entry was made.
+    std::uint64_t exerciseFlash = 0;
+    TReadingMark mark = TReadingMark::None;
 };
 
 // The entry for a flash of word at requestedMS that showed what `shown` says.
@@ -91,6 +97,11 @@ public:
     {
         return FEntries[static_cast<std::size_t>(index)];
     }
+    // Sets the mark of the entry for the exercise's flash with that number among
+    // the newest entries. Marks go to the flash that started last: once it has
+    // ended, only the flashes it ran inside can have ended after it, so its entry
+    // is among the newest (nesting depth + 1); before, it has none yet.
+    void setMark(std::uint64_t exerciseFlash, TReadingMark mark, qsizetype newest);
     // True when some entry has frame counts (the refresh-locked timing ran).
     bool hasFrameCounts() const;
 

@@ -78,6 +78,8 @@ QString flashRecordColumnTitle(int column)
         return QStringLiteral("Bestätigt durch");
     case kRecordPriorityColumn:
         return QStringLiteral("Priorität erhöht");
+    case kRecordMarkColumn:
+        return QStringLiteral("Bewertung");
     default:
         return QString();
     }
@@ -106,6 +108,8 @@ QString flashRecordCellText(const TFlashRecordEntry &entry, int column, const QL
         return flashConfirmationName(entry.confirmedBy);
     case kRecordPriorityColumn:
         return entry.prioritiesRaised ? QStringLiteral("ja") : QStringLiteral("nein");
+    case kRecordMarkColumn:
+        return readingMarkText(entry.mark);
     default:
         return QString();
     }

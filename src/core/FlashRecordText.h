@@ -20,6 +20,7 @@ enum TFlashRecordColumn
     kRecordTimingColumn,
     kRecordConfirmationColumn,
     kRecordPriorityColumn,
+    kRecordMarkColumn,
     kRecordColumnCount
 };
 

@@ -18,5 +18,8 @@ QString positionText(std::int64_t a, std::int32_t b);
 QString noListPositionText();
 // "Gesamtanzahl: n" followed by six blanks.
 QString totalText(std::int64_t wordCount);
+// The exercise panel beside the three: the display time and the marks so far,
+// "250 ms · 12 richtig · 3 falsch".
+QString exerciseText(std::int32_t displayTimeMS, std::int64_t right, std::int64_t wrong);
 
 } // namespace status

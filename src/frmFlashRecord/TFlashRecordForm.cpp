@@ -3,19 +3,17 @@
 #include "core/FileSave.h"
 #include "core/FlashRecord.h"
 #include "core/FlashRecordText.h"
+#include "forms-common/SaveFileDialog.h"
 #include "frmFlashRecord/TFlashRecordModel.h"
 #include "frmMain/TPrompter.h"
 
 #include <QDate>
-#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -107,19 +105,9 @@ TFlashRecordForm::TFlashRecordForm(const TFlashRecord &record, TPrompter &prompt
     layout->addWidget(lblMeasurement);
     layout->addLayout(buttons);
 
-    dlgSave = new QFileDialog(this);
-    dlgSave->setObjectName(QStringLiteral("dlgSave"));
-    dlgSave->setWindowTitle(QStringLiteral("Anzeigeprotokoll speichern"));
-    dlgSave->setAcceptMode(QFileDialog::AcceptSave);
-    dlgSave->setFileMode(QFileDialog::AnyFile);
-    dlgSave->setNameFilter(QStringLiteral("CSV-Dateien (*.csv)"));
-    dlgSave->setDefaultSuffix(QStringLiteral("csv"));
-    dlgSave->setOption(QFileDialog::DontUseNativeDialog);
-    // The documents folder, or the home folder where there is none (the dialog
-    // would otherwise start in the current folder).
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    dlgSave->setDirectory(QFileInfo(documents).isDir() ? documents : QDir::homePath());
-    dlgSave->selectFile(
+    dlgSave = makeSaveFileDialog(
+        this, QStringLiteral("Anzeigeprotokoll speichern"), QStringLiteral("CSV-Dateien (*.csv)"),
+        QStringLiteral("csv"),
         QStringLiteral("Anzeigeprotokoll %1.csv").arg(QDate::currentDate().toString(Qt::ISODate)));
 }
 

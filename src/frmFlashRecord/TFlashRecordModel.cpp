@@ -24,9 +24,9 @@ QVariant TFlashRecordModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole)
         return flashRecordCellText(FRecord.at(index.row()), index.column(), FLocale);
     if (role == Qt::TextAlignmentRole) {
-        const bool number = index.column() != kRecordWordColumn &&
-                            index.column() != kRecordTimingColumn &&
-                            index.column() != kRecordPriorityColumn;
+        const bool number =
+            index.column() != kRecordWordColumn && index.column() != kRecordTimingColumn &&
+            index.column() != kRecordPriorityColumn && index.column() != kRecordMarkColumn;
         return static_cast<int>(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
     return {};

@@ -87,6 +87,7 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget *parent)
     FFrameLock = new TFrameLock(*ui->mnuDisplaySettings, *this, [this] { return FDisplayTimeMS; });
     connect(ui->surface, &TDrawingSurface::repaintedByToolkit, this,
             &TMainForm::surfaceRepaintedByToolkit);
+    createExerciseMenu();
     connectHandlers();
     pressButtonsWithReturn();
     ui->btnDisplay->setFocus();

@@ -9,8 +9,11 @@
 // reporting the list), TMainFormOrdering.cpp (its orderings),
 // TMainFormNavigation.cpp (stepping through it),
 // TMainFormSettings.cpp (the settings file), TMainFormDialogs.cpp (the settings
-// dialogs, the appearance, the version window and the record of flashes).
+// dialogs, the appearance, the version window and the record of flashes),
+// TMainFormExercise.cpp (marking the words, the display time that follows the
+// reader, the evaluation).
 
+#include "core/Exercise.h"
 #include "core/FlashRecord.h"
 #include "core/WordList.h"
 #include "frmMain/TColorDialog.h"
@@ -26,6 +29,7 @@
 class QAction;
 class QDialog;
 class QFileDialog;
+class QMenu;
 class QTimer;
 class TAnchorLayout;
 class TPrompter;
@@ -106,6 +110,16 @@ public:
     // What the flash that ended last showed.
     TFlashShown lastFlash() const { return FLastFlash; }
 
+    // The exercise as marked ("Übung"): its flashes, whether the display time
+    // follows the marks, and whether a mark shows the next word after a second.
+    const TExercise &exercise() const { return FExercise; }
+    bool adaptDisplayTime() const { return FExercise.adapting(); }
+    bool advanceAfterMark() const { return FAdvanceAfterMark; }
+    // A mark's "Nächstes Wort" is waiting for its second.
+    bool advancePending() const;
+    // How long a mark waits before it shows the next word.
+    static constexpr int kAdvanceDelayMS = 1000;
+
 signals:
     // The user chose to end the program after an error.
     void endProgramRequested();
@@ -143,13 +157,33 @@ private:
     void mnuFlashRecordClick();
     void mnuHelpAboutClick();
     void dlgFontApplyClicked();
+    void mnuMarkRightClick();
+    void mnuMarkWrongClick();
+    void mnuShorterClick();
+    void mnuLongerClick();
+    void mnuAdaptDisplayTimeClick();
+    void mnuAdvanceAfterMarkClick();
+    void mnuEvaluationClick();
+
+    void createExerciseMenu();
+    void markLastFlash(TReadingMark mark);
+    void stepDisplayTime(staircase::TDirection direction);
+    // The refresh period that steps follow now; 0: the counter timing's steps.
+    double stepRefreshPeriodMS() const;
+    // A flash starts: the exercise takes it in (and its step, when adapting);
+    // its number in the exercise.
+    std::uint64_t exerciseFlashStarts();
+    void cancelAdvance();
+    // Shows the exercise panel of the status line once there is something to show.
+    void updateExercisePanel();
 
     // The toolkit repainted a part of the surface (its coordinates) from its own picture.
     void surfaceRepaintedByToolkit(const QRegion &region);
     void noteShownFlash(const QString &word, std::int32_t requestedMS, const TFlashShown &shown);
 
     void FlashWord(const QString &word);
-    void recordFlash(const QString &word, std::int32_t requestedMS, const TFlashShown &shown);
+    void recordFlash(const QString &word, std::int32_t requestedMS, const TFlashShown &shown,
+                     std::uint64_t exerciseFlash);
     void flashWordAt(std::int32_t index);
     void showPositionAfterFlash();
     void showNoListMessage();
@@ -206,6 +240,17 @@ private:
     bool FSortAsc = true;
 
     TFrameLock *FFrameLock = nullptr;
+    TExercise FExercise;
+    QMenu *mnuExercise = nullptr;
+    QAction *mnuAdaptDisplayTime = nullptr;
+    QAction *mnuAdvanceAfterMark = nullptr;
+    bool FAdvanceAfterMark = false;
+    // Set once the user marked a word or stepped the display time.
+    bool FExerciseUsed = false;
+    QTimer *FAdvanceTimer = nullptr;
+    // Any key cancels a waiting advance; installed on the application meanwhile.
+    QObject *FAdvanceKeyWatch = nullptr;
+
     TFlashShown FLastFlash;
 
     // Flashes running now (a handler inside a flash can start another).

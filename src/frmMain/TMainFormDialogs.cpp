@@ -2,6 +2,7 @@
 
 #include "core/StatusTexts.h"
 #include "frmAbout/TAboutForm.h"
+#include "frmEvaluation/TEvaluationForm.h"
 #include "frmFlashRecord/TFlashRecordForm.h"
 #include "frmItemCountEdit/TItemCountForm.h"
 #include "frmSpeedEdit/TSpeedSettingForm.h"
@@ -24,6 +25,7 @@ void TMainForm::mnuChangeDisplayTimeClick()
     dialog.setInterval(static_cast<std::uint32_t>(FDisplayTimeMS));
     if (execModal(FExecDialog, dialog) == QDialog::Accepted)
         FDisplayTimeMS = static_cast<std::int32_t>(dialog.interval());
+    updateExercisePanel();
 }
 
 void TMainForm::mnuItemCountClick()
@@ -67,5 +69,13 @@ void TMainForm::mnuHelpAboutClick()
 void TMainForm::mnuFlashRecordClick()
 {
     TFlashRecordForm dialog(FFlashRecord, *FPrompter, this);
+    execModal(FExecDialog, dialog);
+}
+
+void TMainForm::mnuEvaluationClick()
+{
+    // A mark's waiting "Nächstes Wort" must not flash a word behind the window.
+    cancelAdvance();
+    TEvaluationForm dialog(FExercise, *FPrompter, this);
     execModal(FExecDialog, dialog);
 }

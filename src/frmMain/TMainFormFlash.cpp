@@ -135,6 +135,7 @@ void TMainForm::ClearCanvas()
 
 void TMainForm::FlashWord(const QString &word)
 {
+    const std::uint64_t exerciseFlash = exerciseFlashStarts();
     // A command inside the flash may change the display time; the record keeps
     // the one this flash was given.
     const std::int32_t requestedMS = FDisplayTimeMS;
@@ -152,17 +153,22 @@ void TMainForm::FlashWord(const QString &word)
     // Outside the timed interval, once the word is gone. A flash that another one
     // started inside it ends first and is recorded first.
     if (const std::optional<TFlashShown> shown = adapter.shown()) {
-        recordFlash(word, requestedMS, *shown);
+        recordFlash(word, requestedMS, *shown, exerciseFlash);
         noteShownFlash(word, requestedMS, *shown);
     }
     if (FFlashDepth == 0 && FCloseDuringFlash && !FClosed)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
-void TMainForm::recordFlash(const QString &word, std::int32_t requestedMS, const TFlashShown &shown)
+void TMainForm::recordFlash(const QString &word, std::int32_t requestedMS, const TFlashShown &shown,
+                            std::uint64_t exerciseFlash)
 {
-    FFlashRecord.append(makeFlashRecordEntry(word, requestedMS, shown, QDateTime::currentDateTime(),
-                                             FCounter(), CounterFrequency));
+    TFlashRecordEntry entry = makeFlashRecordEntry(
+        word, requestedMS, shown, QDateTime::currentDateTime(), FCounter(), CounterFrequency);
+    // A mark given while the word was on the screen; later ones update the entry.
+    entry.exerciseFlash = exerciseFlash;
+    entry.mark = FExercise.markOf(exerciseFlash);
+    FFlashRecord.append(std::move(entry));
 }
 
 void TMainForm::noteShownFlash(const QString &word, std::int32_t requestedMS,

@@ -112,6 +112,12 @@ void TMainForm::LoadSettings()
 
     // Kept after the sixteen keys, so that older files read and write as before.
     FFrameLock->setOn(ini.readBool(kSection, QStringLiteral("FrameLocked"), false));
+    // The exercise's switches come after it.
+    FExercise.setAdapting(ini.readBool(kSection, QStringLiteral("AdaptDisplayTime"), false));
+    mnuAdaptDisplayTime->setChecked(FExercise.adapting());
+    FAdvanceAfterMark = ini.readBool(kSection, QStringLiteral("AdvanceAfterMark"), false);
+    mnuAdvanceAfterMark->setChecked(FAdvanceAfterMark);
+    updateExercisePanel();
 }
 
 void TMainForm::SaveSettings()
@@ -136,6 +142,8 @@ void TMainForm::SaveSettings()
     ini.writeInteger(kSection, QStringLiteral("SortOrder"), FSortOrder);
     ini.writeBool(kSection, QStringLiteral("SortAsc"), FSortAsc);
     ini.writeBool(kSection, QStringLiteral("FrameLocked"), FFrameLock->isOn());
+    ini.writeBool(kSection, QStringLiteral("AdaptDisplayTime"), FExercise.adapting());
+    ini.writeBool(kSection, QStringLiteral("AdvanceAfterMark"), FAdvanceAfterMark);
     // The folder exists beside the executable; the per-user folder may not yet.
     QDir().mkpath(QFileInfo(FSettingsPath).absolutePath());
     ini.save();

@@ -11,15 +11,20 @@ TStatusBar::TStatusBar(QWidget *parent) : QFrame(parent)
     setAutoFillBackground(true);
     const std::array<Qt::Alignment, kPanelCount> alignments{Qt::AlignCenter, Qt::AlignCenter,
                                                             Qt::AlignRight | Qt::AlignVCenter};
-    for (int i = 0; i < kPanelCount; ++i) {
+    const auto makePanel = [this](const QString &name, Qt::Alignment alignment) {
         auto *panel = new QLabel(this);
-        panel->setObjectName(QStringLiteral("stbPanel%1").arg(i));
+        panel->setObjectName(name);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setAlignment(alignments[static_cast<std::size_t>(i)]);
+        panel->setAlignment(alignment);
         panel->setTextFormat(Qt::PlainText);
         panel->setIndent(2);
-        FPanels[static_cast<std::size_t>(i)] = panel;
-    }
+        return panel;
+    };
+    for (int i = 0; i < kPanelCount; ++i)
+        FPanels[static_cast<std::size_t>(i)] =
+            makePanel(QStringLiteral("stbPanel%1").arg(i), alignments[static_cast<std::size_t>(i)]);
+    FExtraPanel = makePanel(QStringLiteral("stbExtraPanel"), Qt::AlignCenter);
+    FExtraPanel->hide();
     FPanels[0]->setText(QStringLiteral("333 / 888"));
     FPanels[2]->setText(QStringLiteral("Gesamtanzahl: 8000      "));
     FSizeGrip = new QSizeGrip(this);
@@ -53,6 +58,26 @@ QRect TStatusBar::panelGeometry(int index) const
     return FPanels.at(static_cast<std::size_t>(index))->geometry();
 }
 
+void TStatusBar::showExtraPanel(const QString &text, int width)
+{
+    FExtraPanel->setText(text);
+    if (FExtraWidth != width) {
+        FExtraWidth = std::max(width, 1);
+        FExtraPanel->show();
+        layoutPanels();
+    }
+}
+
+QString TStatusBar::extraPanelText() const
+{
+    return FExtraPanel->text();
+}
+
+QRect TStatusBar::extraPanelGeometry() const
+{
+    return FExtraPanel->isVisible() ? FExtraPanel->geometry() : QRect();
+}
+
 void TStatusBar::beginUpdate()
 {
     ++FUpdateDepth;
@@ -72,14 +97,20 @@ void TStatusBar::resizeEvent(QResizeEvent *event)
 
 void TStatusBar::layoutPanels()
 {
+    const int right = this->width() - FExtraWidth;
     int left = 0;
     for (int i = 0; i < kPanelCount; ++i) {
         const bool last = i == kPanelCount - 1;
-        const int width = last ? std::max(0, this->width() - left)
-                               : std::max(0, FWidths[static_cast<std::size_t>(i)]);
+        int width = std::max(0, FWidths[static_cast<std::size_t>(i)]);
+        if (i == 1)
+            width = std::max(0, width - FExtraWidth);
+        if (last)
+            width = std::max(0, right - left);
         FPanels[static_cast<std::size_t>(i)]->setGeometry(left, 0, width, height());
         left += width;
     }
+    if (FExtraWidth > 0)
+        FExtraPanel->setGeometry(left, 0, std::max(0, this->width() - left), height());
     const QSize grip = FSizeGrip->sizeHint();
     FSizeGrip->setGeometry(this->width() - grip.width(), height() - grip.height(), grip.width(),
                            grip.height());

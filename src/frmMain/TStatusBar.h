@@ -7,7 +7,9 @@ class QLabel;
 class QSizeGrip;
 
 // A status bar of three text panels side by side from the left edge; the last
-// one reaches to the right edge, where the size grip sits.
+// one reaches to the right edge, where the size grip sits. An extra panel,
+// hidden until it is first given a text, can sit at the right edge instead: it
+// takes its width from the second panel, so the first and the third keep theirs.
 class TStatusBar : public QFrame
 {
     Q_OBJECT
@@ -24,6 +26,12 @@ public:
     int panelWidth(int index) const;
     QRect panelGeometry(int index) const;
 
+    // Shows the extra panel, this wide, with the text.
+    void showExtraPanel(const QString &text, int width);
+    bool extraPanelShown() const { return FExtraWidth > 0; }
+    QString extraPanelText() const;
+    QRect extraPanelGeometry() const;
+
     // Between the two calls panel changes are collected and laid out once.
     void beginUpdate();
     void endUpdate();
@@ -36,6 +44,8 @@ private:
 
     std::array<QLabel *, kPanelCount> FPanels{};
     std::array<int, kPanelCount> FWidths{64, 464, 120};
+    QLabel *FExtraPanel = nullptr;
+    int FExtraWidth = 0;
     QSizeGrip *FSizeGrip = nullptr;
     int FUpdateDepth = 0;
 };

@@ -165,7 +165,7 @@ private slots:
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rows.first(), QStringList({"Uhrzeit", "Wort", "Angefordert (ms)", "Angezeigt (ms)",
                                             "Bilder geplant", "Bilder gezeigt", "Zeitmessung",
-                                            "Bestätigt durch", "Priorität erhöht"}));
+                                            "Bestätigt durch", "Priorität erhöht", "Bewertung"}));
         QCOMPARE(tableRows.size(), 3);
         QCOMPARE(rows.mid(1), tableRows);
         QCOMPARE(rows.at(1).at(1), QStringLiteral("Haus;Maus"));

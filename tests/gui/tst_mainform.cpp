@@ -98,11 +98,25 @@ private slots:
                                                       "Übungsanzahl einstellen",
                                                       "-",
                                                       "Bildsynchron anzeigen"};
-        QTest::newRow("Wortliste")
-            << "mnuWortliste"
-            << QStringList{"&Alphabetische Reihenfolge", "Wort&länge Reihenfolge",
-                           "&Zufällige Reihenfolge", "-", "Informationen", "-",
-                           "Anzeigeprotokoll…"};
+        QTest::newRow("Wortliste") << "mnuWortliste"
+                                   << QStringList{"&Alphabetische Reihenfolge",
+                                                  "Wort&länge Reihenfolge",
+                                                  "&Zufällige Reihenfolge",
+                                                  "-",
+                                                  "Informationen",
+                                                  "-",
+                                                  "Anzeigeprotokoll…"};
+        QTest::newRow("Übung") << "mnuExercise"
+                               << QStringList{"Richtig gelesen\tR",
+                                              "Falsch gelesen\tF",
+                                              "-",
+                                              "Anzeigedauer kürzer\t-",
+                                              "Anzeigedauer länger\t+",
+                                              "-",
+                                              "Anzeigedauer anpassen",
+                                              "Nach Bewertung weiter",
+                                              "-",
+                                              "Auswertung…"};
         QTest::newRow("Hilfe") << "mnuHelp" << QStringList{"&Über"};
     }
     void menus()
@@ -132,7 +146,7 @@ private slots:
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QMenuBar *bar = form->menuBar();
-        const QStringList left{"mnuFile", "mnuDisplaySettings", "mnuWortliste"};
+        const QStringList left{"mnuFile", "mnuDisplaySettings", "mnuWortliste", "mnuExercise"};
         int previousRight = -1;
         for (const QString &name : left) {
             const QRect geometry =

@@ -112,9 +112,9 @@ private slots:
 
         const QByteArray saved = readAll(fixture.form->settingsPath());
         const QMap<QByteArray, QByteArray> values = keys(saved);
-        // The sixteen keys and the refresh lock's, which the offscreen platform
-        // cannot switch on.
-        QCOMPARE(values.size(), 17);
+        // The sixteen keys, the refresh lock's, which the offscreen platform
+        // cannot switch on, and the exercise's two.
+        QCOMPARE(values.size(), 19);
         QCOMPARE(values.value("FrameLocked"), QByteArray("0"));
         QCOMPARE(values.value("WordList"), list.toUtf8());
         QCOMPARE(values.value("SortOrder"), QByteArray::number(sortOrder));
@@ -201,7 +201,9 @@ private slots:
                                     "WordList=\r\n"
                                     "SortOrder=0\r\n"
                                     "SortAsc=1\r\n"
-                                    "FrameLocked=0\r\n";
+                                    "FrameLocked=0\r\n"
+                                    "AdaptDisplayTime=0\r\n"
+                                    "AdvanceAfterMark=0\r\n";
         QCOMPARE(readAll(fixture.form->settingsPath()), expected);
     }
 

@@ -1,0 +1,500 @@
+#include "TMainFormFixture.h"
+#include "core/FlashRecordText.h"
+#include "core/StatusTexts.h"
+#include "forms-common/TIntegerSpinEdit.h"
+#include "frmEvaluation/TEvaluationChart.h"
+#include "frmEvaluation/TEvaluationForm.h"
+#include "frmFlashRecord/TFlashRecordForm.h"
+#include "frmMain/TStatusBar.h"
+#include "frmSpeedEdit/TSpeedSettingForm.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QScatterSeries>
+#include <QTableView>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeSettings(TMainFormFixture &fixture, const QByteArray &content)
+{
+    QFile file(fixture.folder.filePath(QStringLiteral("tarvenau.ini")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+TStatusBar *statusBar(const TMainFormFixture &fixture)
+{
+    return fixture.form->findChild<TStatusBar *>(QStringLiteral("stbMain"));
+}
+
+// The points of the chart's series with that object name.
+QList<QPointF> points(const QChart &chart, const char *name)
+{
+    for (QAbstractSeries *series : chart.series())
+        if (series->objectName() == QLatin1String(name))
+            return static_cast<QXYSeries *>(series)->points();
+    return {};
+}
+
+bool hasSeries(const QChart &chart, const char *name)
+{
+    for (QAbstractSeries *series : chart.series())
+        if (series->objectName() == QLatin1String(name))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The menu "Übung": marks, steps of the display time, its adaptation, the next
+// word after a mark, the status panel and the evaluation window.
+class TestExerciseMenu : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Shows the window, makes it active (shortcuts need it), and loads a list.
+    void startWithList(TMainFormFixture &fixture, int words = 10)
+    {
+        fixture.start();
+        fixture.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fixture.form.get()));
+        fixture.load(fixture.writeNumberedList(QStringLiteral("liste.txt"), words));
+    }
+    static void press(TMainFormFixture &fixture, Qt::Key key,
+                      Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *target =
+            QApplication::focusWidget() ? QApplication::focusWidget() : fixture.form.get();
+        QTest::keyClick(target, key, modifiers);
+    }
+    // Opens a window of the main window's menu and runs `use` on it while it is open.
+    template <typename TForm>
+    void openWindow(TMainFormFixture &fixture, const char *command,
+                    const std::function<void(TForm &)> &use)
+    {
+        bool opened = false;
+        fixture.dialogScript = [&](QDialog &dialog) {
+            auto *form = qobject_cast<TForm *>(&dialog);
+            if (!form)
+                return int(QDialog::Rejected);
+            opened = true;
+            dialog.show();
+            use(*form);
+            return int(QDialog::Accepted);
+        };
+        fixture.trigger(command);
+        QVERIFY2(opened, command);
+    }
+
+private slots:
+    void marksGoToTheLastFlashAndItsRecord_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("otherKey");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("otherText");
+        QTest::newRow("R, then F") << int(Qt::Key_R) << int(Qt::Key_F) << "richtig"
+                                   << "falsch";
+        QTest::newRow("F, then R") << int(Qt::Key_F) << int(Qt::Key_R) << "falsch"
+                                   << "richtig";
+    }
+    void marksGoToTheLastFlashAndItsRecord()
+    {
+        QFETCH(int, key);
+        QFETCH(int, otherKey);
+        QFETCH(QString, text);
+        QFETCH(QString, otherText);
+        TMainFormFixture fixture;
+        startWithList(fixture);
+        // Before the run's first flash a mark does nothing.
+        press(fixture, Qt::Key(key));
+        QVERIFY(fixture.form->exercise().isEmpty());
+        QVERIFY(!statusBar(fixture)->extraPanelShown());
+
+        fixture.click("btnDisplay");
+        fixture.click("btnNext");
+        press(fixture, Qt::Key(key));
+        const TFlashRecord &record = fixture.form->flashRecord();
+        QCOMPARE(record.size(), qsizetype(2));
+        QCOMPARE(readingMarkText(record.at(0).mark), QString());
+        QCOMPARE(readingMarkText(record.at(1).mark), text);
+        // Marking again replaces the mark.
+        press(fixture, Qt::Key(otherKey));
+        QCOMPARE(readingMarkText(record.at(1).mark), otherText);
+        const TExerciseCounts counts = fixture.form->exercise().counts();
+        QCOMPARE(counts.right + counts.wrong, qsizetype(1));
+
+        openWindow<TFlashRecordForm>(fixture, "mnuFlashRecord", [&](TFlashRecordForm &form) {
+            const QAbstractItemModel *model = form.table()->model();
+            QCOMPARE(model->columnCount(), int(kRecordColumnCount));
+            QCOMPARE(model->headerData(kRecordMarkColumn, Qt::Horizontal).toString(),
+                     QStringLiteral("Bewertung"));
+            QCOMPARE(kRecordMarkColumn, kRecordColumnCount - 1);
+            QCOMPARE(model->index(0, kRecordMarkColumn).data().toString(), QString());
+            QCOMPARE(model->index(1, kRecordMarkColumn).data().toString(), otherText);
+        });
+    }
+
+    // A word is marked while it is still on the screen, and the display time
+    // stepped then applies from the next flash.
+    void markAndStepDuringAFlash()
+    {
+        TMainFormFixture fixture;
+        startWithList(fixture);
+        fixture.form->setDisplayTimeMS(300);
+        QTimer::singleShot(100, fixture.form.get(), [&] {
+            QVERIFY(fixture.form->isFlashing());
+            press(fixture, Qt::Key_R);
+            press(fixture, Qt::Key_Plus);
+        });
+        fixture.click("btnDisplay");
+        QCOMPARE(fixture.form->displayTimeMS(), 333);
+        QVERIFY2(fixture.form->lastFlash().onScreenMS >= 299,
+                 qPrintable(QString::number(fixture.form->lastFlash().onScreenMS)));
+        fixture.click("btnNext");
+        const TFlashRecord &record = fixture.form->flashRecord();
+        QCOMPARE(record.size(), qsizetype(2));
+        QCOMPARE(record.at(0).requestedMS, 300);
+        QCOMPARE(record.at(0).mark, TReadingMark::Right);
+        QCOMPARE(record.at(1).requestedMS, 333);
+        QCOMPARE(record.at(1).mark, TReadingMark::None);
+    }
+
+    void stepKeysChangeTheDisplayTime_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("-") << int(Qt::Key_Minus) << int(Qt::NoModifier) << 225;
+        QTest::newRow("keypad -") << int(Qt::Key_Minus) << int(Qt::KeypadModifier) << 225;
+        QTest::newRow("+") << int(Qt::Key_Plus) << int(Qt::NoModifier) << 278;
+        QTest::newRow("keypad +") << int(Qt::Key_Plus) << int(Qt::KeypadModifier) << 278;
+    }
+    void stepKeysChangeTheDisplayTime()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, expected);
+        TMainFormFixture fixture;
+        startWithList(fixture);
+        fixture.form->setDisplayTimeMS(250);
+        press(fixture, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(fixture.form->displayTimeMS(), expected);
+        QCOMPARE(statusBar(fixture)->extraPanelText(), status::exerciseText(expected, 0, 0));
+
+        int shown = -1;
+        fixture.dialogScript = [&](QDialog &dialog) {
+            if (qobject_cast<TSpeedSettingForm *>(&dialog))
+                shown = dialog.findChild<TIntegerSpinEdit *>()->value();
+            return int(QDialog::Rejected);
+        };
+        fixture.trigger("mnuChangeDisplayTime");
+        QCOMPARE(shown, expected);
+
+        // Saved at closing like any other change.
+        QVERIFY(fixture.form->close());
+        QVERIFY(readAll(fixture.form->settingsPath())
+                    .contains("\r\nDisplayTimeMS=" + QByteArray::number(expected) + "\r\n"));
+    }
+
+    void switchesRoundTripThroughTheSettingsFile_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<bool>("adapt");
+        QTest::addColumn<bool>("advance");
+        QTest::newRow("missing") << QByteArray() << false << false;
+        QTest::newRow("both on") << QByteArray("AdaptDisplayTime=1\r\nAdvanceAfterMark=1\r\n")
+                                 << true << true;
+        QTest::newRow("adapt only")
+            << QByteArray("AdaptDisplayTime=10\r\nAdvanceAfterMark=0\r\n") << true << false;
+        QTest::newRow("advance only, true is no number")
+            << QByteArray("AdaptDisplayTime=true\r\nAdvanceAfterMark=1\r\n") << false << true;
+    }
+    void switchesRoundTripThroughTheSettingsFile()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(bool, adapt);
+        QFETCH(bool, advance);
+        TMainFormFixture fixture;
+        writeSettings(fixture, "[LastSettings]\r\n" + lines);
+        fixture.start();
+        QCOMPARE(fixture.form->adaptDisplayTime(), adapt);
+        QCOMPARE(fixture.form->advanceAfterMark(), advance);
+        QCOMPARE(fixture.action("mnuAdaptDisplayTime")->isChecked(), adapt);
+        QCOMPARE(fixture.action("mnuAdvanceAfterMark")->isChecked(), advance);
+        // Adaptation on shows the panel from the start.
+        QCOMPARE(statusBar(fixture)->extraPanelShown(), adapt);
+        QVERIFY(fixture.form->close());
+        const QByteArray saved = readAll(fixture.form->settingsPath());
+        const QByteArray adaptLine = "AdaptDisplayTime=" + QByteArray(adapt ? "1" : "0") + "\r\n";
+        const QByteArray advanceLine =
+            "AdvanceAfterMark=" + QByteArray(advance ? "1" : "0") + "\r\n";
+        QVERIFY2(saved.contains("\n" + adaptLine) && saved.contains("\n" + advanceLine),
+                 saved.constData());
+        QCOMPARE(saved.count("AdaptDisplayTime="), 1);
+        QCOMPARE(saved.count("AdvanceAfterMark="), 1);
+        // A file without them gets them after the refresh lock's key; one with
+        // them keeps its order.
+        if (lines.isEmpty())
+            QVERIFY2(saved.endsWith("\r\nFrameLocked=0\r\n" + adaptLine + advanceLine),
+                     saved.constData());
+        else
+            QVERIFY2(saved.startsWith("[LastSettings]\r\nAdaptDisplayTime="), saved.constData());
+
+        // Switched from the menu, the opposite is saved.
+        fixture.start();
+        fixture.trigger("mnuAdaptDisplayTime");
+        fixture.trigger("mnuAdvanceAfterMark");
+        QVERIFY(fixture.form->close());
+        const QByteArray switched = readAll(fixture.form->settingsPath());
+        QVERIFY(switched.contains("AdaptDisplayTime=" + QByteArray(adapt ? "0" : "1") + "\r\n"));
+        QVERIFY(switched.contains("AdvanceAfterMark=" + QByteArray(advance ? "0" : "1") + "\r\n"));
+    }
+
+    void adaptationFollowsTheMarks()
+    {
+        TMainFormFixture fixture;
+        startWithList(fixture);
+        fixture.trigger("mnuAdaptDisplayTime");
+        QVERIFY(fixture.form->adaptDisplayTime());
+        fixture.form->setDisplayTimeMS(40);
+        fixture.click("btnDisplay");
+        for (const Qt::Key mark : {Qt::Key_R, Qt::Key_R, Qt::Key_F}) {
+            press(fixture, mark);
+            fixture.click("btnNext");
+        }
+        const TFlashRecord &record = fixture.form->flashRecord();
+        QCOMPARE(record.size(), qsizetype(4));
+        const int expected[] = {40, 40, 36, 40};
+        for (int flash = 0; flash < 4; ++flash)
+            QCOMPARE(record.at(flash).requestedMS, expected[flash]);
+        QCOMPARE(fixture.form->displayTimeMS(), 40);
+        QCOMPARE(statusBar(fixture)->extraPanelText(),
+                 QStringLiteral("40 ms · 2 richtig · 1 falsch"));
+    }
+
+    void nextWordAfterAMark()
+    {
+        TMainFormFixture fixture;
+        startWithList(fixture);
+        fixture.trigger("mnuAdvanceAfterMark");
+        fixture.click("btnDisplay");
+        press(fixture, Qt::Key_R);
+        QVERIFY(fixture.form->advancePending());
+        QTest::qWait(TMainForm::kAdvanceDelayMS / 2);
+        // Not before its second.
+        QCOMPARE(fixture.form->currentIndex(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.form->currentIndex(), 1, 3000);
+        QVERIFY(!fixture.form->advancePending());
+        QCOMPARE(fixture.form->flashRecord().size(), qsizetype(2));
+        QCOMPARE(fixture.position(), status::positionText(2, 40));
+    }
+
+    void anotherKeyCancelsTheNextWord_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("a key without a command") << int(Qt::Key_X);
+        QTest::newRow("a step of the display time") << int(Qt::Key_Minus);
+    }
+    void anotherKeyCancelsTheNextWord()
+    {
+        QFETCH(int, key);
+        TMainFormFixture fixture;
+        startWithList(fixture);
+        fixture.trigger("mnuAdvanceAfterMark");
+        fixture.click("btnDisplay");
+        press(fixture, Qt::Key_F);
+        QVERIFY(fixture.form->advancePending());
+        press(fixture, Qt::Key(key));
+        QVERIFY(!fixture.form->advancePending());
+        QTest::qWait(TMainForm::kAdvanceDelayMS + 300);
+        QCOMPARE(fixture.form->currentIndex(), 0);
+        QCOMPARE(fixture.form->flashRecord().size(), qsizetype(1));
+    }
+
+    // The advance is "Nächstes Wort" itself: at the end of the list its message.
+    void nextWordAfterAMarkAtTheEndOfTheList()
+    {
+        TMainFormFixture fixture;
+        startWithList(fixture, 1);
+        fixture.trigger("mnuAdvanceAfterMark");
+        fixture.click("btnDisplay");
+        press(fixture, Qt::Key_R);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.prompter.count("message"), 1, 3000);
+        QCOMPARE(fixture.prompter.shown.last().text,
+                 QStringLiteral("Ende der Wortliste erreicht!"));
+    }
+
+    // The fourth panel appears at the right once used; the three keep their
+    // texts and their widths' rule.
+    void exercisePanelBesideTheThree()
+    {
+        TMainFormFixture fixture;
+        startWithList(fixture);
+        TStatusBar *bar = statusBar(fixture);
+        const QStringList texts{fixture.form->statusText(0), fixture.form->statusText(1),
+                                fixture.form->statusText(2)};
+        QVERIFY(!bar->extraPanelShown());
+        QCOMPARE(bar->panelWidth(2), 186);
+        fixture.form->setDisplayTimeMS(250);
+        press(fixture, Qt::Key_Minus);
+        QVERIFY(bar->extraPanelShown());
+        QCOMPARE(bar->extraPanelText(), QStringLiteral("225 ms · 0 richtig · 0 falsch"));
+        const QRect extra = bar->extraPanelGeometry();
+        QCOMPARE(extra.right(), bar->width() - 1);
+        QVERIFY(extra.width() > 150);
+        QCOMPARE(bar->panelWidth(0), 64);
+        QCOMPARE(bar->panelWidth(2), 186);
+        QCOMPARE(bar->panelGeometry(2).right() + 1, extra.left());
+        QCOMPARE(bar->panelWidth(1), bar->width() - 250 - extra.width());
+        for (int panel = 0; panel < 3; ++panel)
+            QCOMPARE(fixture.form->statusText(panel), texts.at(panel));
+
+        fixture.form->resize(fixture.form->width() + 100, fixture.form->height());
+        QTRY_COMPARE(bar->extraPanelGeometry().right(), bar->width() - 1);
+        QCOMPARE(bar->panelWidth(1), bar->width() - 250 - extra.width());
+        QCOMPARE(bar->panelWidth(2), 186);
+    }
+
+    void evaluationShowsEveryFlash()
+    {
+        TMainFormFixture fixture;
+        startWithList(fixture);
+        fixture.form->setDisplayTimeMS(40);
+        fixture.click("btnDisplay");
+        press(fixture, Qt::Key_R);
+        fixture.click("btnNext");
+        press(fixture, Qt::Key_F);
+        press(fixture, Qt::Key_Minus);
+        fixture.click("btnNext");
+        fixture.click("btnNext");
+        press(fixture, Qt::Key_R);
+
+        openWindow<TEvaluationForm>(fixture, "mnuEvaluation", [&](TEvaluationForm &form) {
+            const QChart &chart = *form.chartView()->chart();
+            QCOMPARE(points(chart, evaluation::kPathSeries),
+                     (QList<QPointF>{{1, 40}, {2, 40}, {3, 36}, {4, 36}}));
+            QCOMPARE(points(chart, evaluation::kRightSeries), (QList<QPointF>{{1, 40}, {4, 36}}));
+            QCOMPARE(points(chart, evaluation::kWrongSeries), (QList<QPointF>{{2, 40}}));
+            QCOMPARE(points(chart, evaluation::kUnmarkedSeries), (QList<QPointF>{{3, 36}}));
+            const auto colour = [&](const char *name) {
+                for (QAbstractSeries *series : chart.series())
+                    if (series->objectName() == QLatin1String(name))
+                        return static_cast<QScatterSeries *>(series)->color();
+                return QColor();
+            };
+            QVERIFY(colour(evaluation::kRightSeries).green() >
+                    colour(evaluation::kRightSeries).red());
+            QVERIFY(colour(evaluation::kWrongSeries).red() >
+                    colour(evaluation::kWrongSeries).green());
+            QCOMPARE(colour(evaluation::kUnmarkedSeries).saturation(), 0);
+            QVERIFY(points(chart, evaluation::kReversalSeries).isEmpty());
+            QVERIFY(!hasSeries(chart, evaluation::kThresholdSeries));
+
+            QCOMPARE(form.summaryValue(QStringLiteral("Angezeigte Wörter:")), QStringLiteral("4"));
+            QCOMPARE(form.summaryValue(QStringLiteral("Richtig gelesen:")), QStringLiteral("2"));
+            QCOMPARE(form.summaryValue(QStringLiteral("Falsch gelesen:")), QStringLiteral("1"));
+            QCOMPARE(form.summaryValue(QStringLiteral("Nicht bewertet:")), QStringLiteral("1"));
+            QCOMPARE(form.summaryValue(QStringLiteral("Anteil richtig:")),
+                     QStringLiteral("67 % der bewerteten Wörter"));
+            QVERIFY(form.summaryValue(QStringLiteral("Schwelle:"))
+                        .startsWith(QStringLiteral("noch nicht bestimmbar")));
+            const QTableWidget *table = form.table();
+            QCOMPARE(table->rowCount(), 2);
+            const QStringList rows[] = {{"36", "2", "1", "0"}, {"40", "2", "1", "1"}};
+            for (int row = 0; row < 2; ++row)
+                for (int column = 0; column < 4; ++column)
+                    QCOMPARE(table->item(row, column)->text(), rows[row][column]);
+        });
+    }
+
+    void evaluationShowsReversalsAndTheThreshold()
+    {
+        TMainFormFixture fixture;
+        startWithList(fixture, 40);
+        fixture.trigger("mnuAdaptDisplayTime");
+        fixture.form->setDisplayTimeMS(40);
+        fixture.click("btnDisplay");
+        // Two right, one wrong: the staircase turns twice in every three words.
+        for (int flash = 0; flash < 12; ++flash) {
+            press(fixture, flash % 3 == 2 ? Qt::Key_F : Qt::Key_R);
+            fixture.click("btnNext");
+        }
+        const TExercise &exercise = fixture.form->exercise();
+        QVERIFY(exercise.reversalTimes().size() >= 6);
+        const double threshold = *exercise.thresholdMS();
+        openWindow<TEvaluationForm>(fixture, "mnuEvaluation", [&](TEvaluationForm &form) {
+            const QChart &chart = *form.chartView()->chart();
+            QList<QPointF> expected;
+            for (qsizetype index = 0; index < exercise.size(); ++index)
+                if (exercise.at(index).reversal)
+                    expected << QPointF(double(exercise.at(index).number),
+                                        exercise.at(index).displayTimeMS);
+            QCOMPARE(points(chart, evaluation::kReversalSeries), expected);
+            const QList<QPointF> line = points(chart, evaluation::kThresholdSeries);
+            QCOMPARE(line.size(), 2);
+            QCOMPARE(line.at(0).y(), threshold);
+            QCOMPARE(line.at(1).y(), threshold);
+            QVERIFY(form.summaryValue(QStringLiteral("Schwelle:"))
+                        .startsWith(millisecondsText(threshold)));
+        });
+    }
+
+    void chartSavedAsPng()
+    {
+        TMainFormFixture fixture;
+        startWithList(fixture);
+        fixture.click("btnDisplay");
+        press(fixture, Qt::Key_R);
+        const QString path = fixture.folder.filePath(QStringLiteral("auswertung.png"));
+        fixture.prompter.chosenFiles = {path};
+        openWindow<TEvaluationForm>(fixture, "mnuEvaluation", [&](TEvaluationForm &form) {
+            form.findChild<QPushButton *>(QStringLiteral("btnSaveImage"))->click();
+        });
+        QCOMPARE(fixture.prompter.lastDialogTitle, QStringLiteral("Bild speichern"));
+        QCOMPARE(fixture.prompter.count("message"), 0);
+        const QImage image(path);
+        QVERIFY(!image.isNull());
+        QVERIFY(image.width() > 100 && image.height() > 100);
+    }
+
+    void failedSaveShowsAMessage()
+    {
+        TMainFormFixture fixture;
+        startWithList(fixture);
+        fixture.click("btnDisplay");
+        const QString path = fixture.folder.filePath(QStringLiteral("fehlt/auswertung.png"));
+        fixture.prompter.chosenFiles = {path};
+        openWindow<TEvaluationForm>(fixture, "mnuEvaluation", [&](TEvaluationForm &form) {
+            form.findChild<QPushButton *>(QStringLiteral("btnSaveImage"))->click();
+        });
+        QCOMPARE(fixture.prompter.count("message"), 1);
+        const TScriptedPrompter::Shown &message = fixture.prompter.shown.last();
+        QCOMPARE(message.icon, TPrompter::Icon::Error);
+        QCOMPARE(message.caption, QStringLiteral("Bild speichern"));
+        QVERIFY2(
+            message.text.startsWith(
+                QStringLiteral("Das Bild der Auswertung kann nicht als „%1“ gespeichert werden.")
+                    .arg(QDir::toNativeSeparators(path))),
+            qPrintable(message.text));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!QDir(fixture.folder.filePath(QStringLiteral("fehlt"))).exists());
+    }
+};
+
+QTEST_MAIN(TestExerciseMenu)
+#include "tst_exercisemenu.moc"
