@@ -9,7 +9,8 @@
 
 // What the program said of one flash: with TARVENAU_FLASH_LOG set it writes a line
 // "flash word=... requested_ms=... locked=0|1 planned=N shown=M onscreen_ms=x.x"
-// to its standard error for each. planned and shown are -1 with the counter timing.
+// to its standard error for each, perhaps with more fields. planned and shown are
+// -1 with the counter timing.
 struct TProgramFlash
 {
     bool locked = false;
