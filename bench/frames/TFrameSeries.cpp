@@ -144,3 +144,9 @@ double TFrameSeries::medianLatencyMs() const
             latencies.push_back(flash.latencyMs());
     return TSampleSummary::of(latencies).median;
 }
+
+double TFrameSeries::programCpuPercent() const
+{
+    const double flashSeconds = double(flashes.size()) * requestedMs / 1000.0;
+    return programCpuSeconds >= 0 && flashSeconds > 0 ? 100 * programCpuSeconds / flashSeconds : -1;
+}

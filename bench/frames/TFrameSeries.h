@@ -30,6 +30,8 @@ int framesFor(double ms, double periodMs);
 // monitor and the program saw of each.
 struct TFrameSeries
 {
+    // plain (the program on Xvfb) or sway (on sway's Xwayland inside Xvfb).
+    QString desktop;
     QString load;
     QString timing;
     int requestedMs = 0;
@@ -38,6 +40,8 @@ struct TFrameSeries
     // In the order of the flashes; shorter when the program said nothing.
     std::vector<TProgramFlash> program;
     double otherLoad = 0;
+    // Processor time the program used over the series, seconds; -1 if unknown.
+    double programCpuSeconds = -1;
 
     int expectedFrames() const { return framesFor(requestedMs, periodMs); }
     // Seen from start to end with the probe on time.
@@ -60,4 +64,7 @@ struct TFrameSeries
     int withExpectedFrames() const;
     // Median key-to-onset latency of the counted flashes, ms.
     double medianLatencyMs() const;
+    // The program's processor time per second of requested display time over all
+    // flashes, percent of a core; -1 if unknown.
+    double programCpuPercent() const;
 };
