@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <functional>
+
 bool meetsTarget(const TFrameSeries &series)
 {
     const int counted = series.counted();
@@ -12,16 +14,54 @@ bool meetsTarget(const TFrameSeries &series)
 
 namespace {
 
-QString tableTitle(const QString &desktop, const QString &load, const QString &timing)
+using TRow = std::function<void(const QStringList &)>;
+
+QString tableTitle(const QString &desktop, const QString &load, const QString &timing,
+                   const QString &runAs)
 {
     // The plain X server's tables keep their titles of old.
     return (desktop == QLatin1String("plain") ? QString() : desktop + QStringLiteral(", ")) + load +
-           QStringLiteral(", ") + timing;
+           QStringLiteral(", ") + timing +
+           (runAs.isEmpty() ? QString() : QStringLiteral(", ") + runAs);
 }
 
 bool belongsTo(const TFrameSeries &series, const QString &desktop, const QString &load)
 {
     return series.desktop == desktop && series.load == load;
+}
+
+// Whom the program ran as in the series of one desktop, load and timing, in the
+// order they were measured.
+QStringList runsOf(const std::vector<TFrameSeries> &all, const QString &desktop,
+                   const QString &load, const QString &timing)
+{
+    QStringList runs;
+    for (const TFrameSeries &series : all)
+        if (belongsTo(series, desktop, load) && series.timing == timing &&
+            !runs.contains(series.runAs))
+            runs << series.runAs;
+    return runs;
+}
+
+void printSeries(const TRow &row, const TFrameSeries &series, const QString &timing)
+{
+    const int counted = series.counted();
+    const bool locked = timing != QLatin1String("counter");
+    const double cpu = series.programCpuPercent();
+    row({QStringLiteral("%1 ms").arg(series.requestedMs), QString::number(series.expectedFrames()),
+         QString::number(counted), QString::number(series.leftOut()),
+         QString::number(series.missing() + series.stuck()), QString::number(series.serverLate()),
+         series.monitorDistribution(), series.programDistribution(),
+         QString::number(series.agreeing()),
+         counted
+             ? QStringLiteral("%1%").arg(100.0 * series.withExpectedFrames() / counted, 0, 'f', 0)
+             : QStringLiteral("-"),
+         QString::number(series.medianLatencyMs(), 'f', 1),
+         QString::number(series.otherLoad, 'f', 0),
+         cpu >= 0 ? QString::number(cpu, 'f', 0) : QStringLiteral("-"),
+         !locked               ? QStringLiteral("-")
+         : meetsTarget(series) ? QStringLiteral("met")
+                               : QStringLiteral("MISSED")});
 }
 
 } // namespace
@@ -30,7 +70,7 @@ void printTables(const std::vector<TFrameSeries> &all, const QStringList &deskto
                  const QStringList &loads, const QStringList &timings)
 {
     QTextStream out(stdout);
-    const auto row = [&out](const QStringList &cells) {
+    const TRow row = [&out](const QStringList &cells) {
         const int widths[] = {9, 3, 4, 5, 5, 7, 18, 18, 6, 8, 7, 6, 5, 6};
         QString line;
         for (int i = 0; i < cells.size(); ++i)
@@ -43,37 +83,22 @@ void printTables(const std::vector<TFrameSeries> &all, const QStringList &deskto
     };
     for (const QString &desktop : desktops)
         for (const QString &load : loads)
-            for (const QString &timing : timings) {
-                out << "\n"
-                    << tableTitle(desktop, load, timing) << ": refreshes that showed the word\n";
-                row({QStringLiteral("requested"), QStringLiteral("N"), QStringLiteral("n"),
-                     QStringLiteral("left"), QStringLiteral("stuck"), QStringLiteral("srvlate"),
-                     QStringLiteral("monitor frames"), QStringLiteral("program frames"),
-                     QStringLiteral("agree"), QStringLiteral("exactN"), QStringLiteral("latency"),
-                     QStringLiteral("other%"), QStringLiteral("cpu%"), QStringLiteral("target")});
-                for (const TFrameSeries &series : all) {
-                    if (!belongsTo(series, desktop, load) || series.timing != timing)
-                        continue;
-                    const int counted = series.counted();
-                    const bool locked = timing != QLatin1String("counter");
-                    const double cpu = series.programCpuPercent();
-                    row({QStringLiteral("%1 ms").arg(series.requestedMs),
-                         QString::number(series.expectedFrames()), QString::number(counted),
-                         QString::number(series.leftOut()),
-                         QString::number(series.missing() + series.stuck()),
-                         QString::number(series.serverLate()), series.monitorDistribution(),
-                         series.programDistribution(), QString::number(series.agreeing()),
-                         counted ? QStringLiteral("%1%").arg(
-                                       100.0 * series.withExpectedFrames() / counted, 0, 'f', 0)
-                                 : QStringLiteral("-"),
-                         QString::number(series.medianLatencyMs(), 'f', 1),
-                         QString::number(series.otherLoad, 'f', 0),
-                         cpu >= 0 ? QString::number(cpu, 'f', 0) : QStringLiteral("-"),
-                         !locked               ? QStringLiteral("-")
-                         : meetsTarget(series) ? QStringLiteral("met")
-                                               : QStringLiteral("MISSED")});
+            for (const QString &timing : timings)
+                for (const QString &runAs : runsOf(all, desktop, load, timing)) {
+                    out << "\n"
+                        << tableTitle(desktop, load, timing, runAs)
+                        << ": refreshes that showed the word\n";
+                    row({QStringLiteral("requested"), QStringLiteral("N"), QStringLiteral("n"),
+                         QStringLiteral("left"), QStringLiteral("stuck"), QStringLiteral("srvlate"),
+                         QStringLiteral("monitor frames"), QStringLiteral("program frames"),
+                         QStringLiteral("agree"), QStringLiteral("exactN"),
+                         QStringLiteral("latency"), QStringLiteral("other%"),
+                         QStringLiteral("cpu%"), QStringLiteral("target")});
+                    for (const TFrameSeries &series : all)
+                        if (belongsTo(series, desktop, load) && series.timing == timing &&
+                            series.runAs == runAs)
+                            printSeries(row, series, timing);
                 }
-            }
 }
 
 void printLatencies(const std::vector<TFrameSeries> &all, const QStringList &desktops,
@@ -82,7 +107,7 @@ void printLatencies(const std::vector<TFrameSeries> &all, const QStringList &des
     QTextStream out(stdout);
     out << "\nkey-to-onset latency, median ms (target: locked at most one refresh above "
            "counter)\n"
-        << "desktop load      requested  counter   locked  difference  target\n";
+        << "desktop load     locked as   requested  counter   locked  difference  target\n";
     for (const QString &desktop : desktops)
         for (const QString &load : loads)
             for (const TFrameSeries &counter : all) {
@@ -96,9 +121,11 @@ void printLatencies(const std::vector<TFrameSeries> &all, const QStringList &des
                         !counter.counted())
                         continue;
                     const double difference = locked.medianLatencyMs() - counter.medianLatencyMs();
-                    out << QStringLiteral("%1 %2 %3 %4 %5 %6  %7\n")
+                    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7  %8\n")
                                .arg(desktop, -7)
                                .arg(load, -8)
+                               .arg(locked.runAs.isEmpty() ? QStringLiteral("-") : locked.runAs,
+                                    -10)
                                .arg(QStringLiteral("%1 ms").arg(counter.requestedMs), 10)
                                .arg(counter.medianLatencyMs(), 8, 'f', 1)
                                .arg(locked.medianLatencyMs(), 8, 'f', 1)
@@ -138,7 +165,8 @@ bool writeCsv(const QString &path, const std::vector<TFrameSeries> &all)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     QTextStream out(&file);
-    out << "desktop,load,timing,requested_ms,program_cpu_percent,flash,shown,cleared,came_back,"
+    out << "desktop,load,timing,run_as,requested_ms,program_cpu_percent,flash,shown,cleared,came_"
+           "back,"
            "late,worst_late_ms,"
            "server_late,frames,program_planned,program_frames,onscreen_ms,latency_ms,onset_msc\n";
     for (const TFrameSeries &series : all)
@@ -147,11 +175,11 @@ bool writeCsv(const QString &path, const std::vector<TFrameSeries> &all)
             const TProgramFlash said =
                 i < series.program.size() ? series.program[i] : TProgramFlash();
             out << series.desktop << ',' << series.load << ',' << series.timing << ','
-                << series.requestedMs << ',' << series.programCpuPercent() << ',' << i << ','
-                << flash.shown << ',' << flash.cleared << ',' << flash.cameBack << ',' << flash.late
-                << ',' << flash.worstLateMs << ',' << flash.serverLate << ',' << flash.frames << ','
-                << said.planned << ',' << series.programFrames(i) << ',' << said.onscreenMs << ','
-                << flash.latencyMs() << ',' << flash.onsetMsc << '\n';
+                << series.runAs << ',' << series.requestedMs << ',' << series.programCpuPercent()
+                << ',' << i << ',' << flash.shown << ',' << flash.cleared << ',' << flash.cameBack
+                << ',' << flash.late << ',' << flash.worstLateMs << ',' << flash.serverLate << ','
+                << flash.frames << ',' << said.planned << ',' << series.programFrames(i) << ','
+                << said.onscreenMs << ',' << flash.latencyMs() << ',' << flash.onsetMsc << '\n';
         }
     out.flush();
     return out.status() == QTextStream::Ok && file.flush();

@@ -34,6 +34,9 @@ struct TFrameSeries
     QString desktop;
     QString load;
     QString timing;
+    // Whom the program ran as (user+rtkit, user, root); empty: the benchmark's own
+    // user, or the one the desktop needs.
+    QString runAs;
     int requestedMs = 0;
     double periodMs = 0;
     std::vector<TFrameFlash> flashes;

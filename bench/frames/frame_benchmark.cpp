@@ -17,6 +17,7 @@
 #include "TPresentClient.h"
 #include "TPresentClock.h"
 #include "TProgramRun.h"
+#include "TRealtimeKitSession.h"
 #include "TSwaySession.h"
 #include "TXSession.h"
 
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +45,9 @@ struct TOptions
     int flashes = 30;
     QStringList loads{QStringLiteral("idle"), QStringLiteral("loaded")};
     QStringList timings{QStringLiteral("counter"), QStringLiteral("locked")};
+    // Whom the program runs as in the locked rows: an ordinary user with and
+    // without RealtimeKit, and root (not on sway, which runs as the user).
+    QStringList runs{QStringLiteral("user+rtkit"), QStringLiteral("user"), QStringLiteral("root")};
     // Blank time after each flash in which the word must not come back.
     int pauseMs = 150;
     int quietWaitS = 120;
@@ -101,6 +106,8 @@ TOptions parseOptions(const QStringList &arguments)
             options.desktops = value.split(QLatin1Char(','));
         else if (name == QLatin1String("--loads"))
             options.loads = value.split(QLatin1Char(','));
+        else if (name == QLatin1String("--runs"))
+            options.runs = value.split(QLatin1Char(','));
         else if (name == QLatin1String("--timings"))
             options.timings = value.split(QLatin1Char(','));
         else if (name == QLatin1String("--frames"))
@@ -121,15 +128,23 @@ TOptions parseOptions(const QStringList &arguments)
     for (const QString &load : options.loads)
         if (load != QLatin1String("idle") && load != QLatin1String("loaded"))
             fail(QStringLiteral("unknown load %1 (idle or loaded)").arg(load));
+    for (const QString &run : options.runs)
+        if (run != QLatin1String("user+rtkit") && run != QLatin1String("user") &&
+            run != QLatin1String("root"))
+            fail(QStringLiteral("unknown run %1 (user+rtkit, user or root)").arg(run));
+    if (::geteuid() != 0)
+        options.runs = QStringList{QStringLiteral("root")};
     for (const QString &timing : options.timings)
         if (timing != QLatin1String("counter") && timing != QLatin1String("locked"))
             fail(QStringLiteral("unknown timing %1 (counter or locked)").arg(timing));
     if (options.program.isEmpty() && !options.selfTest)
-        fail(QStringLiteral("usage: frame_benchmark --program PATH [--desktops plain,sway] "
-                            "[--times 35,50,...] [--flashes N] [--loads idle,loaded] "
-                            "[--timings counter,locked] [--quiet-wait S] [--csv FILE]\n"
-                            "       frame_benchmark --self-test [--frames 1,2,3,...] "
-                            "[--flashes N] [--loads idle,loaded]"));
+        fail(QStringLiteral(
+            "usage: frame_benchmark --program PATH [--desktops plain,sway] "
+            "[--times 35,50,...] [--flashes N] [--loads idle,loaded] "
+            "[--timings counter,locked] [--runs user+rtkit,user,root] [--quiet-wait S] "
+            "[--csv FILE]\n"
+            "       frame_benchmark --self-test [--frames 1,2,3,...] "
+            "[--flashes N] [--loads idle,loaded]"));
     return options;
 }
 
@@ -137,9 +152,10 @@ class TBenchmark
 {
 public:
     TBenchmark(const TOptions &options, const QString &desktopName, const TDesktop &desktop,
-               TPresentClock &clock)
+               TPresentClock &clock, const QString &realtimeKitBus)
         : FOptions(options), FDesktopName(desktopName), FDesktop(desktop), FClock(clock),
-          FProbe(desktop.screen().framebuffer()), FMonitor(clock, FProbe)
+          FProbe(desktop.screen().framebuffer()), FMonitor(clock, FProbe),
+          FRealtimeKitBus(realtimeKitBus)
     {
     }
 
@@ -159,13 +175,20 @@ public:
             fail(error);
     }
 
-    TFrameSeries measureProgram(const QString &load, const QString &timing, int requestedMs)
+    // runAs empty: as the benchmark's own user, or the one the desktop needs.
+    TFrameSeries measureProgram(const QString &load, const QString &timing, int requestedMs,
+                                const QString &runAs = QString())
     {
         waitForQuietMachine(FOptions.quietWaitS);
         TFrameSeries series = newSeries(load, timing, requestedMs);
+        series.runAs = runAs;
         TOtherLoad otherLoad;
         otherLoad.start();
         TProgramRun run(FDesktop, FOptions.program);
+        if (!runAs.isEmpty())
+            run.runAs(runAs == QLatin1String("root") ? QString() : QStringLiteral("nobody"),
+                      runAs == QLatin1String("user+rtkit") ? FRealtimeKitBus
+                                                           : TPrivateBus::missingAddress());
         run.setExtraSettings(timing == QLatin1String("locked") ? "FrameLocked=1\r\n"
                                                                : "FrameLocked=0\r\n");
         QString error;
@@ -258,7 +281,17 @@ private:
     TFrameMonitor FMonitor;
     TKeySender FKeys;
     std::uint8_t FKey = 0;
+    QString FRealtimeKitBus;
 };
+
+// The runs of the locked rows on a desktop: sway runs the program as its own
+// user, never as root.
+QStringList runsOn(const QString &desktop, QStringList runs)
+{
+    if (desktop == QLatin1String("sway") && ::geteuid() == 0)
+        runs.removeAll(QStringLiteral("root"));
+    return runs;
+}
 
 } // namespace
 
@@ -270,6 +303,17 @@ int run(const TOptions &options)
     const QString machine = machineDescription();
     QStringList clocks;
     std::vector<TFrameSeries> all;
+    // The system's RealtimeKit service on a private bus, for the program as nobody.
+    QStringList runs = options.runs;
+    TRealtimeKitSession realtimeKit;
+    QString realtimeKitError;
+    if (!options.selfTest && options.timings.contains(QLatin1String("locked")) &&
+        runs.contains(QLatin1String("user+rtkit")) &&
+        !realtimeKit.start(QStringLiteral("nobody"), realtimeKitError)) {
+        progress(QStringLiteral("RealtimeKit cannot run here (%1); its rows are left out")
+                     .arg(realtimeKitError));
+        runs.removeAll(QStringLiteral("user+rtkit"));
+    }
     for (const QString &desktopName : options.desktops) {
         if (stopRequested)
             break;
@@ -294,7 +338,7 @@ int run(const TOptions &options)
                      .arg(desktopName, machine, priority)
                      .arg(clock.periodMs(), 0, 'f', 3));
 
-        TBenchmark benchmark(options, desktopName, *desktop, clock);
+        TBenchmark benchmark(options, desktopName, *desktop, clock, realtimeKit.bus().address());
         if (!options.selfTest) {
             benchmark.openKeys();
             benchmark.calibrateOnProgram();
@@ -313,14 +357,19 @@ int run(const TOptions &options)
                 continue;
             }
             for (const QString &timing : options.timings)
-                for (const int requestedMs : options.times) {
-                    if (stopRequested)
-                        break;
-                    progress(QStringLiteral("%1, %2, %3, %4 ms ...")
-                                 .arg(desktopName, load, timing)
-                                 .arg(requestedMs));
-                    all.push_back(benchmark.measureProgram(load, timing, requestedMs));
-                }
+                for (const QString &runAs : timing == QLatin1String("locked")
+                                                ? runsOn(desktopName, runs)
+                                                : QStringList{QString()})
+                    for (const int requestedMs : options.times) {
+                        if (stopRequested)
+                            break;
+                        progress(
+                            QStringLiteral("%1, %2, %3%4, %5 ms ...")
+                                .arg(desktopName, load, timing,
+                                     runAs.isEmpty() ? QString() : QStringLiteral(", ") + runAs)
+                                .arg(requestedMs));
+                        all.push_back(benchmark.measureProgram(load, timing, requestedMs, runAs));
+                    }
         }
         clocks << QStringLiteral("%1: %2 ms per frame (%3 Hz), %4 of %5 notifications off the "
                                  "grid by more than a quarter frame")
