@@ -74,14 +74,16 @@ private slots:
         const qint64 pid = application.processId();
         QCOMPARE(TRealtimeKitSession::niceOf(pid, pid), std::optional<int>(0));
 
+        // The word's time on the screen, measured from the last look that saw no
+        // word to the first that saw it gone: never shorter than it was.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastBlank = 0;
         session.xdotool({QStringLiteral("key"), QStringLiteral("alt+a")});
-        // Watched closely, so that the word's time on the screen can be measured.
-        QElapsedTimer shown;
-        shown.start();
-        while (screen.darkPixels(surface) <= 200 && shown.elapsed() < 5000)
-            QTest::qWait(1);
+        for (qint64 now = 0; (now = clock.elapsed()) < 5000 && screen.darkPixels(surface) <= 200;
+             QTest::qWait(1))
+            lastBlank = now;
         QVERIFY2(screen.darkPixels(surface) > 200, "the word did not appear");
-        shown.start();
         const std::optional<int> during = TRealtimeKitSession::niceOf(pid, pid);
         QVERIFY2(during.has_value(), "the program ended at the flash");
         // Nobody may raise a thread alone: a raised one was raised by the service.
@@ -93,11 +95,13 @@ private slots:
         }
 
         // The word stays for its full time (2 s) with or without the service: no
-        // request to it may end the flash early.
-        while (screen.darkPixels(surface) > 0 && shown.elapsed() < 5000)
+        // request to it may end the flash early. The program ends the wait up to
+        // 1 ms early, for the blank frame's way to the screen.
+        while (screen.darkPixels(surface) > 0 && clock.elapsed() < 10000)
             QTest::qWait(1);
-        const qint64 onScreenMs = shown.elapsed();
-        QVERIFY2(onScreenMs >= 1980 && onScreenMs < 5000, qPrintable(QString::number(onScreenMs)));
+        const qint64 onScreenMs = clock.elapsed() - lastBlank;
+        QVERIFY2(onScreenMs >= 1995 && clock.elapsed() < 10000,
+                 qPrintable(QString::number(onScreenMs)));
         QTRY_COMPARE_WITH_TIMEOUT(TRealtimeKitSession::niceOf(pid, pid), std::optional<int>(0),
                                   2000);
 
