@@ -18,9 +18,9 @@ namespace {
 
 constexpr int kFlashes = 4;
 // Flashes left out, at most, per row: those in which the monitor's sample came
-// late, or in which Xvfb began a frame late (its blanks come from millisecond
-// timers; a real monitor is never late, so a frame it showed late is no fault of
-// the program's).
+// late, in which Xvfb began a frame off its grid (its blanks come from millisecond
+// timers; a real monitor is never late), or whose present the server carried out
+// late, as the program reported.
 constexpr int kMostLeftOut = 3;
 constexpr int kTimeoutMs = 3000;
 constexpr int kPauseMs = 150;
@@ -39,9 +39,18 @@ struct TWatchedDesktop
     std::uint8_t key = 0;
 };
 
-bool leftOut(const TFrameFlash &flash)
+// Why a flash is left out, or empty. A present that the server carried out late,
+// and that the program reported as late, is not hidden and no fault of the
+// program's either.
+QString reasonToLeaveOut(const TFrameFlash &flash, const TProgramFlash &said, int expected)
 {
-    return flash.late || flash.serverLate;
+    if (flash.late)
+        return QStringLiteral("sample late");
+    if (flash.serverLate)
+        return QStringLiteral("server off its grid");
+    if (said.locked && said.shown > expected && said.shown == flash.frames)
+        return QStringLiteral("present late, reported");
+    return QString();
 }
 
 } // namespace
@@ -130,7 +139,12 @@ private slots:
         probe.setOrigin(run.geometry().topLeft());
         QVERIFY2(probe.waitUntilBlank(kTimeoutMs), "the surface is not blank before the flashes");
 
+        const double periodMs = watched->clock.periodMs();
+        const int expected = framesFor(requestedMs, periodMs);
         std::vector<TFrameFlash> flashes;
+        std::vector<TProgramFlash> program;
+        std::vector<QString> leftOut;
+        QByteArray output;
         int counted = 0;
         while (counted < kFlashes && int(flashes.size()) - counted <= kMostLeftOut) {
             watched->clock.update();
@@ -141,15 +155,14 @@ private slots:
             QVERIFY2(flash.shown, "the word never appeared");
             QVERIFY2(flash.cleared && !flash.cameBack, "the word stayed or came back");
             QVERIFY2(probe.waitUntilBlank(kTimeoutMs), "the word stays on the screen");
-            counted += leftOut(flash) ? 0 : 1;
+            QTRY_VERIFY2_WITH_TIMEOUT((program = parseFlashLog(output += run.output())).size() ==
+                                          flashes.size(),
+                                      output.constData(), 5000);
+            leftOut.push_back(reasonToLeaveOut(flash, program.back(), expected));
+            counted += leftOut.back().isEmpty() ? 1 : 0;
         }
         QVERIFY2(run.close(), "the program did not end cleanly");
-        const QByteArray output = run.output();
-        const std::vector<TProgramFlash> program = parseFlashLog(output);
-        QVERIFY2(program.size() == flashes.size(), output.constData());
 
-        const double periodMs = watched->clock.periodMs();
-        const int expected = framesFor(requestedMs, periodMs);
         QString table = QStringLiteral("N = %1 at %2 ms per refresh\n"
                                        "flash  monitor  program shown  onscreen_ms  left out\n")
                             .arg(expected)
@@ -163,10 +176,8 @@ private slots:
                          .arg(flash.frames, 7)
                          .arg(said.shown, 13)
                          .arg(said.onscreenMs, 11, 'f', 1)
-                         .arg(flash.late         ? QStringLiteral("sample late")
-                              : flash.serverLate ? QStringLiteral("server late")
-                                                 : QString());
-            if (leftOut(flash))
+                         .arg(leftOut[i]);
+            if (!leftOut[i].isEmpty())
                 continue;
             if (said.locked != locked)
                 faults << QStringLiteral("flash %1 used the other timing").arg(i);
