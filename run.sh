@@ -8,7 +8,8 @@
 #                     for the given time (default 60 s)
 #   ./run.sh bench    install what is missing and run the flash benchmark (bench/)
 #   ./run.sh bench-frames  install what is missing and count the refreshes each
-#                     flash lasts on a simulated monitor, for both timings (bench/)
+#                     flash lasts on a simulated monitor, for both timings, on a
+#                     plain X server and on a compositing desktop (bench/)
 #   ./run.sh bench-lists  install what is missing (word list, German locale) and
 #                     time loading, the orderings and the start-up on a large list
 set -euo pipefail
@@ -16,12 +17,13 @@ cd "$(dirname "$0")"
 
 # dbus, rtkit and polkitd: the tests and the flash benchmark start a private
 # system bus with the RealtimeKit service, for the program run as an ordinary user.
+# sway and xwayland: the compositing desktop of the tests and the frame benchmark.
 # qt6-charts-dev: the evaluation's chart; its CMake files need Qt's OpenGL
 # module's, which Debian 12 ships apart in libqt6opengl6-dev.
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libgl-dev
           xvfb xauth xdotool x11-utils fonts-liberation wngerman locales
           qt6-translations-l10n libxcb-xtest0-dev libicu-dev libxcb-present-dev
-          weston xwayland dbus rtkit polkitd qt6-charts-dev
+          weston xwayland sway dbus rtkit polkitd qt6-charts-dev
           libqt6opengl6-dev)
 # Only for ./run.sh fuzz.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -49,20 +50,36 @@ std::int64_t TOtherLoad::busyTicksOfMachine()
 
 std::int64_t TOtherLoad::busyTicksOfBenchmark()
 {
-    const long self = ::getpid();
-    std::int64_t ticks = 0;
+    // The benchmark and every process below it (a compositor's Xwayland too).
+    std::map<long, std::pair<long, std::int64_t>> processes;
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString &pid : pids) {
         bool number = false;
         const long id = pid.toLong(&number);
-        if (!number)
-            continue;
         long parent = 0;
-        const std::int64_t used = processTicks(pid, parent);
-        if (used >= 0 && (id == self || parent == self))
-            ticks += used;
+        const std::int64_t used = number ? processTicks(pid, parent) : -1;
+        if (used >= 0)
+            processes[id] = {parent, used};
+    }
+    const long self = ::getpid();
+    std::int64_t ticks = 0;
+    for (const auto &[id, process] : processes) {
+        long ancestor = id;
+        for (int depth = 0; depth < 16 && ancestor > 1 && ancestor != self; ++depth) {
+            const auto found = processes.find(ancestor);
+            ancestor = found == processes.end() ? 0 : found->second.first;
+        }
+        if (ancestor == self)
+            ticks += process.second;
     }
     return ticks;
+}
+
+double cpuSecondsOf(qint64 pid)
+{
+    long parent = 0;
+    const std::int64_t ticks = processTicks(QString::number(pid), parent);
+    return ticks < 0 ? -1 : double(ticks) / double(::sysconf(_SC_CLK_TCK));
 }
 
 void TOtherLoad::start()

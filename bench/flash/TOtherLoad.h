@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <cstdint>
 
 // Processor time that processes outside the benchmark (the probe, its X server,
@@ -20,3 +22,7 @@ private:
     std::int64_t FBenchmarkStart = 0;
     std::int64_t FTimeStart = 0;
 };
+
+// Processor time (user and system) a process has used so far, in seconds; -1 when
+// it cannot be read.
+double cpuSecondsOf(qint64 pid);

@@ -23,8 +23,8 @@ bool writeFile(const QString &path, const QByteArray &content)
 
 } // namespace
 
-TProgramRun::TProgramRun(const TXSession &session, const QString &executable)
-    : FSession(session), FApplication(executable)
+TProgramRun::TProgramRun(const TDesktop &desktop, const QString &executable)
+    : FDesktop(desktop), FApplication(executable)
 {
 }
 
@@ -76,20 +76,20 @@ bool TProgramRun::start(int displayTimeMs, QString &error)
 {
     if (!writeSettings(displayTimeMs, error))
         return false;
-    if (!FApplication.start(FSession)) {
+    if (!FApplication.start(FDesktop)) {
         error = QStringLiteral("the program did not start");
         return false;
     }
-    FWindow = FSession.waitForWindow(QStringLiteral("Tarvenau | Velmora"));
+    FWindow = FDesktop.waitForWindow(QStringLiteral("Tarvenau | Velmora"));
     if (FWindow.isEmpty()) {
         error = QStringLiteral("no main window: ") + QString::fromLocal8Bit(FApplication.output());
         return false;
     }
     for (int i = 0; i < 100 && FGeometry.width() < 752; ++i) {
-        FGeometry = FSession.windowGeometry(FWindow);
+        FGeometry = FDesktop.windowGeometry(FWindow);
         QThread::msleep(50);
     }
-    FSession.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), FWindow});
+    FDesktop.focus(FWindow);
     // Becoming active blanks the surface; let that pass before the first flash.
     QThread::msleep(500);
     return true;
@@ -104,16 +104,16 @@ QRect TProgramRun::surface() const
 
 bool TProgramRun::close()
 {
-    FSession.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), FWindow});
-    FSession.xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+    FDesktop.focus(FWindow);
+    FDesktop.screen().xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
     return FApplication.waitForExit(15000) && FApplication.exitStatus() == QProcess::NormalExit &&
            FApplication.exitCode() == 0;
 }
 
-bool calibrateOnLongFlash(const TXSession &session, const QString &program, TKeySender &keys,
+bool calibrateOnLongFlash(const TDesktop &desktop, const QString &program, TKeySender &keys,
                           std::uint8_t key, TFlashProbe &probe, QString &error)
 {
-    TProgramRun run(session, program);
+    TProgramRun run(desktop, program);
     if (!run.start(3000, error))
         return false;
     keys.sendAltKey(key);

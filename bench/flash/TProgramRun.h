@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TDesktop.h"
 #include "TXSession.h"
 
 #include <QRect>
@@ -16,15 +17,15 @@ class TKeySender;
 class TProgramRun
 {
 public:
-    TProgramRun(const TXSession &session, const QString &executable);
+    TProgramRun(const TDesktop &desktop, const QString &executable);
     ~TProgramRun();
     TProgramRun(const TProgramRun &) = delete;
     TProgramRun &operator=(const TProgramRun &) = delete;
 
     // Lines added to the settings file's [LastSettings] (each ending in "\r\n").
     void setExtraSettings(const QByteArray &lines) { FExtraSettings = lines; }
-    // Runs the program as this user (empty: as the benchmark's own, root) with this
-    // address as its system bus; call before start().
+    // Runs the program as this user (empty: as the desktop requires, else as the
+    // benchmark's own, root) with this address as its system bus; call before start().
     void runAs(const QString &user, const QString &systemBus);
     // Starts the program and gives its window the keyboard focus.
     bool start(int displayTimeMs, QString &error);
@@ -36,6 +37,7 @@ public:
     QRect surface() const;
     // Ends the program as a user does (Alt+F4); false if it did not end cleanly.
     bool close();
+    qint64 processId() const { return FApplication.processId(); }
     // What the program wrote to its standard error; all of it once it has ended.
     QByteArray output() { return FApplication.output(); }
 
@@ -44,7 +46,7 @@ public:
 private:
     bool writeSettings(int displayTimeMs, QString &error);
 
-    const TXSession &FSession;
+    const TDesktop &FDesktop;
     TApplicationUnderTest FApplication;
     QByteArray FExtraSettings;
     QString FWindow;
@@ -53,5 +55,5 @@ private:
 
 // Finds the probe's sample pixels from one long flash of the word (Alt and the
 // key), in a run of the program of its own; false with the reason in error.
-bool calibrateOnLongFlash(const TXSession &session, const QString &program, TKeySender &keys,
+bool calibrateOnLongFlash(const TDesktop &desktop, const QString &program, TKeySender &keys,
                           std::uint8_t key, TFlashProbe &probe, QString &error);

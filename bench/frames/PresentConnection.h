@@ -17,7 +17,8 @@ inline xcb_connection_t *openPresentConnection(const QString &display, QString &
         error = QStringLiteral("cannot connect to display %1").arg(display);
         return nullptr;
     }
-    const xcb_query_extension_reply_t *present = xcb_get_extension_data(connection, &xcb_present_id);
+    const xcb_query_extension_reply_t *present =
+        xcb_get_extension_data(connection, &xcb_present_id);
     if (!present || !present->present) {
         xcb_disconnect(connection);
         error = QStringLiteral("the X server has no Present extension");

@@ -11,10 +11,10 @@
 
 // Every counted flash showed exactly N refreshes and the program counted the same.
 bool meetsTarget(const TFrameSeries &series);
-void printTables(const std::vector<TFrameSeries> &all, const QStringList &loads,
-                 const QStringList &timings);
-void printLatencies(const std::vector<TFrameSeries> &all, const QStringList &loads,
-                    double periodMs);
+void printTables(const std::vector<TFrameSeries> &all, const QStringList &desktops,
+                 const QStringList &loads, const QStringList &timings);
+void printLatencies(const std::vector<TFrameSeries> &all, const QStringList &desktops,
+                    const QStringList &loads);
 void printLegend(bool selfTest);
 // False if the file cannot be written.
 bool writeCsv(const QString &path, const std::vector<TFrameSeries> &all);

@@ -22,16 +22,34 @@ QString distribution(const std::map<int, int> &counts)
 
 std::vector<TProgramFlash> parseFlashLog(const QByteArray &output)
 {
-    static const QRegularExpression line(
-        QStringLiteral(
-            R"(^flash .*\blocked=([01]) planned=(-?\d+) shown=(-?\d+) onscreen_ms=(-?[\d.]+)\s*$)"),
-        QRegularExpression::MultilineOption);
+    // The fields are found by name wherever they stand after the word, so that a
+    // line with more fields still counts.
+    static const QRegularExpression field(
+        QStringLiteral(R"( (locked|planned|shown|onscreen_ms)=(-?[\d.]+)(?= |$))"));
     std::vector<TProgramFlash> result;
-    auto matches = line.globalMatch(QString::fromUtf8(output));
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        result.push_back({match.captured(1) == QLatin1String("1"), match.captured(2).toInt(),
-                          match.captured(3).toInt(), match.captured(4).toDouble()});
+    for (const QByteArray &bytes : output.split('\n')) {
+        const QString line = QString::fromUtf8(bytes).trimmed();
+        const qsizetype fieldsFrom = line.lastIndexOf(QLatin1String(" requested_ms="));
+        if (!line.startsWith(QLatin1String("flash ")) || fieldsFrom < 0)
+            continue;
+        TProgramFlash flash;
+        int found = 0;
+        for (auto matches = field.globalMatch(line, fieldsFrom); matches.hasNext();) {
+            const QRegularExpressionMatch match = matches.next();
+            const QString name = match.captured(1);
+            const QString value = match.captured(2);
+            if (name == QLatin1String("locked"))
+                flash.locked = value == QLatin1String("1");
+            else if (name == QLatin1String("planned"))
+                flash.planned = value.toInt();
+            else if (name == QLatin1String("shown"))
+                flash.shown = value.toInt();
+            else
+                flash.onscreenMs = value.toDouble();
+            ++found;
+        }
+        if (found == 4)
+            result.push_back(flash);
     }
     return result;
 }
@@ -125,4 +143,10 @@ double TFrameSeries::medianLatencyMs() const
         if (flash.counted())
             latencies.push_back(flash.latencyMs());
     return TSampleSummary::of(latencies).median;
+}
+
+double TFrameSeries::programCpuPercent() const
+{
+    const double flashSeconds = double(flashes.size()) * requestedMs / 1000.0;
+    return programCpuSeconds >= 0 && flashSeconds > 0 ? 100 * programCpuSeconds / flashSeconds : -1;
 }

@@ -9,7 +9,8 @@
 
 // What the program said of one flash: with TARVENAU_FLASH_LOG set it writes a line
 // "flash word=... requested_ms=... locked=0|1 planned=N shown=M onscreen_ms=x.x"
-// to its standard error for each. planned and shown are -1 with the counter timing.
+// to its standard error for each, perhaps with more fields. planned and shown are
+// -1 with the counter timing.
 struct TProgramFlash
 {
     bool locked = false;
@@ -29,14 +30,21 @@ int framesFor(double ms, double periodMs);
 // monitor and the program saw of each.
 struct TFrameSeries
 {
+    // plain (the program on Xvfb) or sway (on sway's Xwayland inside Xvfb).
+    QString desktop;
     QString load;
     QString timing;
+    // Whom the program ran as (user+rtkit, user, root); empty: the benchmark's own
+    // user, or the one the desktop needs.
+    QString runAs;
     int requestedMs = 0;
     double periodMs = 0;
     std::vector<TFrameFlash> flashes;
     // In the order of the flashes; shorter when the program said nothing.
     std::vector<TProgramFlash> program;
     double otherLoad = 0;
+    // Processor time the program used over the series, seconds; -1 if unknown.
+    double programCpuSeconds = -1;
 
     int expectedFrames() const { return framesFor(requestedMs, periodMs); }
     // Seen from start to end with the probe on time.
@@ -59,4 +67,7 @@ struct TFrameSeries
     int withExpectedFrames() const;
     // Median key-to-onset latency of the counted flashes, ms.
     double medianLatencyMs() const;
+    // The program's processor time per second of requested display time over all
+    // flashes, percent of a core; -1 if unknown.
+    double programCpuPercent() const;
 };

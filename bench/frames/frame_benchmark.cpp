@@ -1,8 +1,9 @@
 // How many refreshes of a monitor each word flash lasts. The real program runs
-// under a private Xvfb, once with the counter timing and once locked to the
-// refresh; a simulated monitor takes one sample of the word's pixels in the
-// middle of every frame of the X server's Present clock and counts the frames
-// that showed the word, beside the frames the program itself counted.
+// under a private Xvfb, and on a compositing desktop (sway inside such an Xvfb,
+// the program on its Xwayland), once with the counter timing and once locked to
+// the refresh; a simulated monitor takes one sample of the word's pixels in the
+// middle of every frame of the Xvfb's Present clock and counts the frames that
+// showed the word, beside the frames the program itself counted.
 // --self-test measures a minimal Present client instead, whose frames are known.
 
 #include "TBenchMachine.h"
@@ -16,6 +17,8 @@
 #include "TPresentClient.h"
 #include "TPresentClock.h"
 #include "TProgramRun.h"
+#include "TRealtimeKitSession.h"
+#include "TSwaySession.h"
 #include "TXSession.h"
 
 #include <QCoreApplication>
@@ -29,16 +32,22 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
 struct TOptions
 {
     QString program;
+    QStringList desktops{QStringLiteral("plain"), QStringLiteral("sway")};
     std::vector<int> times{35, 50, 100, 250, 1000};
     int flashes = 30;
     QStringList loads{QStringLiteral("idle"), QStringLiteral("loaded")};
     QStringList timings{QStringLiteral("counter"), QStringLiteral("locked")};
+    // Whom the program runs as in the locked rows: an ordinary user with and
+    // without RealtimeKit, and root (not on sway, which runs as the user).
+    QStringList runs{QStringLiteral("user+rtkit"), QStringLiteral("user"), QStringLiteral("root")};
     // Blank time after each flash in which the word must not come back.
     int pauseMs = 150;
     int quietWaitS = 120;
@@ -51,10 +60,16 @@ struct TOptions
 
 constexpr int kTimeoutMs = 3000;
 
+// Thrown by fail() and caught in main(), so that the X servers, sway and the
+// program are ended on the way out.
+struct TFailure
+{
+    QString message;
+};
+
 [[noreturn]] void fail(const QString &message)
 {
-    std::fprintf(stderr, "frame benchmark: %s\n", qPrintable(message));
-    std::exit(1);
+    throw TFailure{message};
 }
 
 std::vector<int> numbers(const QString &list)
@@ -87,8 +102,12 @@ TOptions parseOptions(const QStringList &arguments)
             options.times = numbers(value);
         else if (name == QLatin1String("--flashes"))
             options.flashes = numbers(value).front();
+        else if (name == QLatin1String("--desktops"))
+            options.desktops = value.split(QLatin1Char(','));
         else if (name == QLatin1String("--loads"))
             options.loads = value.split(QLatin1Char(','));
+        else if (name == QLatin1String("--runs"))
+            options.runs = value.split(QLatin1Char(','));
         else if (name == QLatin1String("--timings"))
             options.timings = value.split(QLatin1Char(','));
         else if (name == QLatin1String("--frames"))
@@ -100,34 +119,50 @@ TOptions parseOptions(const QStringList &arguments)
         else
             fail(QStringLiteral("unknown option %1").arg(name));
     }
+    for (const QString &desktop : options.desktops)
+        if (desktop != QLatin1String("plain") && desktop != QLatin1String("sway"))
+            fail(QStringLiteral("unknown desktop %1 (plain or sway)").arg(desktop));
+    // The self-test's client is a plain X client of the outer server.
+    if (options.selfTest)
+        options.desktops = QStringList{QStringLiteral("plain")};
     for (const QString &load : options.loads)
         if (load != QLatin1String("idle") && load != QLatin1String("loaded"))
             fail(QStringLiteral("unknown load %1 (idle or loaded)").arg(load));
+    for (const QString &run : options.runs)
+        if (run != QLatin1String("user+rtkit") && run != QLatin1String("user") &&
+            run != QLatin1String("root"))
+            fail(QStringLiteral("unknown run %1 (user+rtkit, user or root)").arg(run));
+    if (::geteuid() != 0)
+        options.runs = QStringList{QStringLiteral("root")};
     for (const QString &timing : options.timings)
         if (timing != QLatin1String("counter") && timing != QLatin1String("locked"))
             fail(QStringLiteral("unknown timing %1 (counter or locked)").arg(timing));
     if (options.program.isEmpty() && !options.selfTest)
-        fail(QStringLiteral("usage: frame_benchmark --program PATH [--times 35,50,...] "
-                            "[--flashes N] [--loads idle,loaded] [--timings counter,locked] "
-                            "[--quiet-wait S] [--csv FILE]\n"
-                            "       frame_benchmark --self-test [--frames 1,2,3,...] "
-                            "[--flashes N] [--loads idle,loaded]"));
+        fail(QStringLiteral(
+            "usage: frame_benchmark --program PATH [--desktops plain,sway] "
+            "[--times 35,50,...] [--flashes N] [--loads idle,loaded] "
+            "[--timings counter,locked] [--runs user+rtkit,user,root] [--quiet-wait S] "
+            "[--csv FILE]\n"
+            "       frame_benchmark --self-test [--frames 1,2,3,...] "
+            "[--flashes N] [--loads idle,loaded]"));
     return options;
 }
 
 class TBenchmark
 {
 public:
-    TBenchmark(const TOptions &options, const TXSession &session, TPresentClock &clock)
-        : FOptions(options), FSession(session), FClock(clock), FProbe(session.framebuffer()),
-          FMonitor(clock, FProbe)
+    TBenchmark(const TOptions &options, const QString &desktopName, const TDesktop &desktop,
+               TPresentClock &clock, const QString &realtimeKitBus)
+        : FOptions(options), FDesktopName(desktopName), FDesktop(desktop), FClock(clock),
+          FProbe(desktop.screen().framebuffer()), FMonitor(clock, FProbe),
+          FRealtimeKitBus(realtimeKitBus)
     {
     }
 
     void openKeys()
     {
         QString error;
-        if (!FKeys.open(FSession.display(), error))
+        if (!FKeys.open(FDesktop.screen().display(), error))
             fail(error);
         FKey = FKeys.keycodeOf('a');
     }
@@ -136,17 +171,24 @@ public:
     void calibrateOnProgram()
     {
         QString error;
-        if (!calibrateOnLongFlash(FSession, FOptions.program, FKeys, FKey, FProbe, error))
+        if (!calibrateOnLongFlash(FDesktop, FOptions.program, FKeys, FKey, FProbe, error))
             fail(error);
     }
 
-    TFrameSeries measureProgram(const QString &load, const QString &timing, int requestedMs)
+    // runAs empty: as the benchmark's own user, or the one the desktop needs.
+    TFrameSeries measureProgram(const QString &load, const QString &timing, int requestedMs,
+                                const QString &runAs = QString())
     {
         waitForQuietMachine(FOptions.quietWaitS);
         TFrameSeries series = newSeries(load, timing, requestedMs);
+        series.runAs = runAs;
         TOtherLoad otherLoad;
         otherLoad.start();
-        TProgramRun run(FSession, FOptions.program);
+        TProgramRun run(FDesktop, FOptions.program);
+        if (!runAs.isEmpty())
+            run.runAs(runAs == QLatin1String("root") ? QString() : QStringLiteral("nobody"),
+                      runAs == QLatin1String("user+rtkit") ? FRealtimeKitBus
+                                                           : TPrivateBus::missingAddress());
         run.setExtraSettings(timing == QLatin1String("locked") ? "FrameLocked=1\r\n"
                                                                : "FrameLocked=0\r\n");
         QString error;
@@ -156,7 +198,11 @@ public:
         if (!FProbe.waitUntilBlank(kTimeoutMs))
             fail(QStringLiteral("the surface is not blank before the first flash"));
         FClock.update();
+        const double cpuBefore = cpuSecondsOf(run.processId());
         follow(series, [this] { FKeys.sendAltKey(FKey); });
+        const double cpuAfter = cpuSecondsOf(run.processId());
+        if (cpuBefore >= 0 && cpuAfter >= cpuBefore)
+            series.programCpuSeconds = cpuAfter - cpuBefore;
         series.otherLoad = otherLoad.stop();
         if (!run.close())
             progress(QStringLiteral("  the program did not end cleanly"));
@@ -169,7 +215,7 @@ public:
     {
         TPresentClient client;
         QString error;
-        if (!client.open(FSession.display(), error))
+        if (!client.open(FDesktop.screen().display(), error))
             fail(error);
         client.show(true);
         QThread::msleep(200);
@@ -204,6 +250,7 @@ private:
     TFrameSeries newSeries(const QString &load, const QString &timing, int requestedMs) const
     {
         TFrameSeries series;
+        series.desktop = FDesktopName;
         series.load = load;
         series.timing = timing;
         series.requestedMs = requestedMs;
@@ -227,91 +274,130 @@ private:
     }
 
     const TOptions &FOptions;
-    const TXSession &FSession;
+    const QString FDesktopName;
+    const TDesktop &FDesktop;
     TPresentClock &FClock;
     TFlashProbe FProbe;
     TFrameMonitor FMonitor;
     TKeySender FKeys;
     std::uint8_t FKey = 0;
+    QString FRealtimeKitBus;
 };
+
+// The runs of the locked rows on a desktop: sway runs the program as its own
+// user, never as root.
+QStringList runsOn(const QString &desktop, QStringList runs)
+{
+    if (desktop == QLatin1String("sway") && ::geteuid() == 0)
+        runs.removeAll(QStringLiteral("root"));
+    return runs;
+}
 
 } // namespace
 
-int main(int argc, char *argv[])
+int run(const TOptions &options)
 {
-    if (argc == 2 && qstrcmp(argv[1], TCpuLoad::argument()) == 0)
-        TCpuLoad::spin();
-    // Keep the X server's screen file in memory, as the flash benchmark does.
-    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
-        qputenv("TMPDIR", "/dev/shm");
-    // The program reports each flash on its standard error.
-    qputenv("TARVENAU_FLASH_LOG", "1");
-    QCoreApplication application(argc, argv);
-    const TOptions options = parseOptions(QCoreApplication::arguments());
-
     std::signal(SIGINT, [](int) { stopRequested = 1; });
     std::signal(SIGTERM, [](int) { stopRequested = 1; });
-    TXSession session;
-    if (!session.start(1280, 1024))
-        fail(QStringLiteral("Xvfb did not start"));
-    TPresentClock clock;
-    QString error;
-    if (!clock.open(session.display(), error))
-        fail(error);
     const QString priority = raiseProbePriority();
     const QString machine = machineDescription();
-    if (!clock.learn(options.learnMs, error))
-        fail(error);
-    progress(QStringLiteral("machine: %1\nprobe: %2; Present clock: %3 ms per frame")
-                 .arg(machine, priority)
-                 .arg(clock.periodMs(), 0, 'f', 3));
-
-    TBenchmark benchmark(options, session, clock);
-    if (!options.selfTest) {
-        benchmark.openKeys();
-        benchmark.calibrateOnProgram();
-    }
+    QStringList clocks;
     std::vector<TFrameSeries> all;
-    for (const QString &load : options.loads) {
-        TCpuLoad cpuLoad;
-        if (load == QLatin1String("loaded")) {
-            if (!cpuLoad.start(QCoreApplication::applicationFilePath(),
-                               QThread::idealThreadCount()))
-                fail(QStringLiteral("the processes that load the cores did not start"));
-            QThread::msleep(1000);
+    // The system's RealtimeKit service on a private bus, for the program as nobody.
+    QStringList runs = options.runs;
+    TRealtimeKitSession realtimeKit;
+    QString realtimeKitError;
+    if (!options.selfTest && options.timings.contains(QLatin1String("locked")) &&
+        runs.contains(QLatin1String("user+rtkit")) &&
+        !realtimeKit.start(QStringLiteral("nobody"), realtimeKitError)) {
+        progress(QStringLiteral("RealtimeKit cannot run here (%1); its rows are left out")
+                     .arg(realtimeKitError));
+        runs.removeAll(QStringLiteral("user+rtkit"));
+    }
+    for (const QString &desktopName : options.desktops) {
+        if (stopRequested)
+            break;
+        QString error;
+        std::unique_ptr<TDesktop> desktop;
+        if (desktopName == QLatin1String("sway")) {
+            auto sway = std::make_unique<TSwaySession>();
+            if (!sway->start(1280, 1024, error))
+                fail(QStringLiteral("sway: ") + error);
+            desktop = std::move(sway);
+        } else {
+            auto plain = std::make_unique<TXSession>();
+            if (!plain->start(1280, 1024))
+                fail(QStringLiteral("Xvfb did not start"));
+            desktop = std::move(plain);
         }
-        if (options.selfTest) {
-            const std::vector<TFrameSeries> series = benchmark.selfTest(load);
-            all.insert(all.end(), series.begin(), series.end());
-            continue;
+        TPresentClock clock;
+        if (!clock.open(desktop->screen().display(), error) || !clock.learn(options.learnMs, error))
+            fail(error);
+        progress(QStringLiteral("%1 desktop; machine: %2\nprobe: %3; Present clock: %4 ms per "
+                                "frame")
+                     .arg(desktopName, machine, priority)
+                     .arg(clock.periodMs(), 0, 'f', 3));
+
+        TBenchmark benchmark(options, desktopName, *desktop, clock, realtimeKit.bus().address());
+        if (!options.selfTest) {
+            benchmark.openKeys();
+            benchmark.calibrateOnProgram();
         }
-        for (const QString &timing : options.timings)
-            for (const int requestedMs : options.times) {
-                if (stopRequested)
-                    break;
-                progress(QStringLiteral("%1, %2, %3 ms ...").arg(load, timing).arg(requestedMs));
-                all.push_back(benchmark.measureProgram(load, timing, requestedMs));
+        for (const QString &load : options.loads) {
+            TCpuLoad cpuLoad;
+            if (load == QLatin1String("loaded")) {
+                if (!cpuLoad.start(QCoreApplication::applicationFilePath(),
+                                   QThread::idealThreadCount()))
+                    fail(QStringLiteral("the processes that load the cores did not start"));
+                QThread::msleep(1000);
             }
+            if (options.selfTest) {
+                const std::vector<TFrameSeries> series = benchmark.selfTest(load);
+                all.insert(all.end(), series.begin(), series.end());
+                continue;
+            }
+            for (const QString &timing : options.timings)
+                for (const QString &runAs : timing == QLatin1String("locked")
+                                                ? runsOn(desktopName, runs)
+                                                : QStringList{QString()})
+                    for (const int requestedMs : options.times) {
+                        if (stopRequested)
+                            break;
+                        progress(
+                            QStringLiteral("%1, %2, %3%4, %5 ms ...")
+                                .arg(desktopName, load, timing,
+                                     runAs.isEmpty() ? QString() : QStringLiteral(", ") + runAs)
+                                .arg(requestedMs));
+                        all.push_back(benchmark.measureProgram(load, timing, requestedMs, runAs));
+                    }
+        }
+        clocks << QStringLiteral("%1: %2 ms per frame (%3 Hz), %4 of %5 notifications off the "
+                                 "grid by more than a quarter frame")
+                      .arg(desktopName)
+                      .arg(clock.periodMs(), 0, 'f', 3)
+                      .arg(1000 / clock.periodMs(), 0, 'f', 2)
+                      .arg(clock.offGrid())
+                      .arg(clock.notifications());
     }
 
     QTextStream(stdout) << (options.selfTest ? "Simulated monitor, self-test with a Present client"
                                              : "Flash frames on a simulated monitor")
                         << "\nmachine: " << machine
                         << "\nX server: normal priority, screen file in " << QDir::tempPath()
+                        << "\ndesktops: plain, the program on Xvfb; sway, sway (X11 backend, "
+                           "pixman) inside Xvfb, the program on its Xwayland as user nobody when "
+                           "run as root"
                         << "\nprobe: " << priority
-                        << ", one sample per frame in mid-frame; Present clock "
-                        << QString::number(clock.periodMs(), 'f', 3) << " ms per frame ("
-                        << QString::number(1000 / clock.periodMs(), 'f', 2) << " Hz), "
-                        << clock.offGrid() << " of " << clock.notifications()
-                        << " notifications off the grid by more than a quarter frame; loaded: "
-                        << QThread::idealThreadCount() << " spinning processes\n";
+                        << ", one sample per frame in mid-frame; Present clock of Xvfb, "
+                        << clocks.join(QStringLiteral("; "))
+                        << "; loaded: " << QThread::idealThreadCount() << " spinning processes\n";
     if (stopRequested)
         QTextStream(stdout) << "(ended early on request)\n";
     const QStringList timings =
         options.selfTest ? QStringList{QStringLiteral("present")} : options.timings;
-    printTables(all, options.loads, timings);
+    printTables(all, options.desktops, options.loads, timings);
     if (!options.selfTest)
-        printLatencies(all, options.loads, clock.periodMs());
+        printLatencies(all, options.desktops, options.loads);
     printLegend(options.selfTest);
     if (!options.csv.isEmpty() && !writeCsv(options.csv, all))
         fail(QStringLiteral("cannot write %1").arg(options.csv));
@@ -324,4 +410,22 @@ int main(int argc, char *argv[])
                 series.agreeing() < series.counted() - series.serverLate())
                 return 1;
     return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 2 && qstrcmp(argv[1], TCpuLoad::argument()) == 0)
+        TCpuLoad::spin();
+    // Keep the X server's screen file in memory, as the flash benchmark does.
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        qputenv("TMPDIR", "/dev/shm");
+    // The program reports each flash on its standard error.
+    qputenv("TARVENAU_FLASH_LOG", "1");
+    QCoreApplication application(argc, argv);
+    try {
+        return run(parseOptions(QCoreApplication::arguments()));
+    } catch (const TFailure &failure) {
+        std::fprintf(stderr, "frame benchmark: %s\n", qPrintable(failure.message));
+        return 1;
+    }
 }

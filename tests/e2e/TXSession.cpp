@@ -181,6 +181,11 @@ QString TXSession::waitForWindow(const QString &title, int timeoutMs) const
     return QString();
 }
 
+void TXSession::focus(const QString &windowId) const
+{
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId});
+}
+
 QRect TXSession::windowGeometry(const QString &windowId) const
 {
     const QString shell =
@@ -241,9 +246,11 @@ bool TApplicationUnderTest::handOverTo(uint uid, uint gid) const
     return ok;
 }
 
-bool TApplicationUnderTest::start(const TXSession &session)
+bool TApplicationUnderTest::start(const TDesktop &desktop)
 {
-    return start(session.environment());
+    if (!desktop.programUser().isEmpty())
+        runAs(desktop.programUser());
+    return start(desktop.programEnvironment());
 }
 
 bool TApplicationUnderTest::start(QProcessEnvironment environment)
@@ -252,25 +259,19 @@ bool TApplicationUnderTest::start(QProcessEnvironment environment)
         environment.insert(name, FExtraEnvironment.value(name));
     FProcess.setChildProcessModifier({});
     if (!FUser.isEmpty()) {
-        const passwd *account = ::getpwnam(FUser.toLocal8Bit().constData());
-        if (!account)
+        uint uid = 0;
+        uint gid = 0;
+        if (!accountIds(FUser, uid, gid))
             return false;
-        const uid_t uid = account->pw_uid;
-        const gid_t gid = account->pw_gid;
         const QString runtime = FFolder.filePath(QStringLiteral(".runtime"));
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (!handOverTo(uid, gid))
+        if (!handOverTo(uid, gid) || !runProcessAs(FProcess, FUser))
             return false;
         environment.insert(QStringLiteral("HOME"), FFolder.path());
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         environment.insert(QStringLiteral("USER"), FUser);
         environment.insert(QStringLiteral("LOGNAME"), FUser);
-        // Between fork and exec: only calls that are safe there.
-        FProcess.setChildProcessModifier([uid, gid] {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
-                ::_exit(127);
-        });
     }
     FProcess.setProcessEnvironment(environment);
     FProcess.setWorkingDirectory(QStringLiteral("/"));
@@ -281,4 +282,28 @@ bool TApplicationUnderTest::start(QProcessEnvironment environment)
 bool TApplicationUnderTest::waitForExit(int timeoutMs)
 {
     return FProcess.waitForFinished(timeoutMs);
+}
+
+bool accountIds(const QString &user, uint &uid, uint &gid)
+{
+    const passwd *account = ::getpwnam(user.toLocal8Bit().constData());
+    if (!account)
+        return false;
+    uid = account->pw_uid;
+    gid = account->pw_gid;
+    return true;
+}
+
+bool runProcessAs(QProcess &process, const QString &user)
+{
+    uint uid = 0;
+    uint gid = 0;
+    if (!accountIds(user, uid, gid))
+        return false;
+    // Between fork and exec: only calls that are safe there.
+    process.setChildProcessModifier([uid, gid] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+            ::_exit(127);
+    });
+    return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TDesktop.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QRect>
@@ -38,12 +40,13 @@ private:
     std::uint32_t FRedMask = 0, FGreenMask = 0, FBlueMask = 0;
 };
 
-// A private X server for one test, with a frame buffer the test can read.
-class TXSession
+// A private X server for one test, with a frame buffer the test can read; the
+// program runs on it as a plain X client.
+class TXSession : public TDesktop
 {
 public:
     TXSession() = default;
-    ~TXSession();
+    ~TXSession() override;
     TXSession(const TXSession &) = delete;
     TXSession &operator=(const TXSession &) = delete;
 
@@ -58,9 +61,12 @@ public:
     // Runs xdotool on this display; its standard output, trimmed.
     QString xdotool(const QStringList &arguments, int timeoutMs = 15000, bool *ok = nullptr) const;
     // Waits for a visible window with exactly this title; its id, or empty.
-    QString waitForWindow(const QString &title, int timeoutMs = 20000) const;
+    QString waitForWindow(const QString &title, int timeoutMs = 20000) const override;
     // Position and size of a window on the screen.
-    QRect windowGeometry(const QString &windowId) const;
+    QRect windowGeometry(const QString &windowId) const override;
+    void focus(const QString &windowId) const override;
+    const TXSession &screen() const override { return *this; }
+    QProcessEnvironment programEnvironment() const override { return environment(); }
 
 private:
     QTemporaryDir FFolder;
@@ -86,7 +92,8 @@ public:
     void runAs(const QString &user) { FUser = user; }
     // A variable added to the environment the program starts with.
     void setEnvironmentVariable(const QString &name, const QString &value);
-    bool start(const TXSession &session);
+    // Starts the program on the desktop, as the user it requires.
+    bool start(const TDesktop &desktop);
     bool start(QProcessEnvironment environment);
     qint64 processId() const { return FProcess.processId(); }
     bool waitForExit(int timeoutMs);
@@ -104,3 +111,9 @@ private:
     QString FUser;
     QProcessEnvironment FExtraEnvironment;
 };
+
+// Makes the process run as this user (a login name) from its start: its groups,
+// group and user id are set between fork and exec. False if there is no such user.
+bool runProcessAs(QProcess &process, const QString &user);
+// The user and group ids of a login name; false if there is no such user.
+bool accountIds(const QString &user, uint &uid, uint &gid);

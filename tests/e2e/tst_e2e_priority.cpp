@@ -1,6 +1,8 @@
 #include "TRealtimeKitSession.h"
 #include "TXSession.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <optional>
@@ -8,10 +10,27 @@
 // The program as an ordinary user (nobody), who may not raise a priority alone:
 // with the system's RealtimeKit service the thread that shows the word runs at a
 // raised priority (a negative nice value) for the length of the flash and at 0
-// again afterwards; without the service the flash works just the same at 0.
+// again afterwards, and no other thread is raised (the service raises single
+// threads, and the program asks for the showing thread only); without the
+// service the flash works just the same, at 0, for its full time.
 class TestPriority : public QObject
 {
     Q_OBJECT
+
+private:
+    // The nice values of the process's threads other than the main one.
+    static QList<int> otherThreadsNice(qint64 pid)
+    {
+        QList<int> values;
+        const QStringList threads = QDir(QStringLiteral("/proc/%1/task").arg(pid))
+                                        .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &thread : threads)
+            if (thread.toLongLong() != pid)
+                if (const std::optional<int> nice =
+                        TRealtimeKitSession::niceOf(pid, thread.toLongLong()))
+                    values << *nice;
+        return values;
+    }
 
 private slots:
     void ordinaryUser_data()
@@ -55,16 +74,34 @@ private slots:
         const qint64 pid = application.processId();
         QCOMPARE(TRealtimeKitSession::niceOf(pid, pid), std::optional<int>(0));
 
+        // The word's time on the screen, measured from the last look that saw no
+        // word to the first that saw it gone: never shorter than it was.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastBlank = 0;
         session.xdotool({QStringLiteral("key"), QStringLiteral("alt+a")});
-        QTRY_VERIFY_WITH_TIMEOUT(screen.darkPixels(surface) > 200, 5000);
+        for (qint64 now = 0; (now = clock.elapsed()) < 5000 && screen.darkPixels(surface) <= 200;
+             QTest::qWait(1))
+            lastBlank = now;
+        QVERIFY2(screen.darkPixels(surface) > 200, "the word did not appear");
         const std::optional<int> during = TRealtimeKitSession::niceOf(pid, pid);
-        QVERIFY(during.has_value());
-        if (withService)
+        QVERIFY2(during.has_value(), "the program ended at the flash");
+        // Nobody may raise a thread alone: a raised one was raised by the service.
+        if (withService) {
             QVERIFY2(*during < 0, qPrintable(QString::number(*during)));
-        else
-            QCOMPARE(*during, 0);
+            const QList<int> others = otherThreadsNice(pid);
+            QVERIFY2(!others.isEmpty(), "the program has no thread besides the main one");
+            QCOMPARE(others, QList<int>(others.size(), 0));
+        }
 
-        QTRY_COMPARE_WITH_TIMEOUT(screen.darkPixels(surface), 0, 5000);
+        // The word stays for its full time (2 s) with or without the service: no
+        // request to it may end the flash early. The program ends the wait up to
+        // 1 ms early, for the blank frame's way to the screen.
+        while (screen.darkPixels(surface) > 0 && clock.elapsed() < 10000)
+            QTest::qWait(1);
+        const qint64 onScreenMs = clock.elapsed() - lastBlank;
+        QVERIFY2(onScreenMs >= 1995 && clock.elapsed() < 10000,
+                 qPrintable(QString::number(onScreenMs)));
         QTRY_COMPARE_WITH_TIMEOUT(TRealtimeKitSession::niceOf(pid, pid), std::optional<int>(0),
                                   2000);
 

@@ -1,5 +1,6 @@
 #include "core/ProgramRandom.h"
 #include "core/WordOrdering.h"
+#include "core/WordSort.h"
 #include "core/WordText.h"
 #include "platform/Collation.h"
 
@@ -550,6 +551,30 @@ private slots:
             const int step = compare(result[k - 1], result[k]);
             QVERIFY2(ascending ? step <= 0 : step >= 0, qPrintable(QString::number(k)));
         }
+    }
+
+    // A round whose dividing word is not less than the word just after its range
+    // is taken at once: on one word many times every round but the first is such
+    // a one, so the comparisons grow with the number of words, not its square.
+    void identicalWordsTakeLinearComparisons_data()
+    {
+        QTest::addColumn<int>("count");
+        for (const int count : {10, 100, 2000})
+            QTest::addRow("%d words", count) << count;
+    }
+    void identicalWordsTakeLinearComparisons()
+    {
+        QFETCH(int, count);
+        std::int64_t comparisons = 0;
+        std::mt19937 generator(0);
+        sortRange(
+            count,
+            [&comparisons](std::int32_t, std::int32_t) {
+                ++comparisons;
+                return 0;
+            },
+            [](std::int32_t, std::int32_t) {}, generator);
+        QVERIFY2(comparisons <= 3 * std::int64_t(count), qPrintable(QString::number(comparisons)));
     }
 
     void identicalWordsNeedNoCallStackPerWord()
