@@ -66,8 +66,8 @@ private slots:
         // The program learns the refresh rate from the server after it is shown.
         QTest::qWait(1000);
 
-        // On a busy machine the server may carry out a present late: then more
-        // refreshes show the word, and the program says so. Never fewer.
+        // On a busy machine the server may carry out a present late: then the
+        // program says so. What it says must be what the frame buffer showed.
         QByteArray output;
         QList<TLoggedFlash> flashes;
         bool exact = false;
@@ -76,8 +76,17 @@ private slots:
             QElapsedTimer timer;
             timer.start();
             bool seen = false;
-            while (timer.elapsed() < 10000 && !(seen && screen.darkPixels(surface) == 0)) {
-                seen = seen || screen.darkPixels(surface) > 200;
+            qint64 appeared = 0;
+            qint64 gone = 0;
+            while (timer.elapsed() < 10000 && !(seen && gone)) {
+                const qint64 now = timer.elapsed();
+                const int dark = screen.darkPixels(surface);
+                if (!seen && dark > 200) {
+                    seen = true;
+                    appeared = now;
+                } else if (seen && dark == 0) {
+                    gone = now;
+                }
                 QTest::qWait(1);
             }
             QVERIFY2(seen, "the word never reached the screen");
@@ -87,7 +96,11 @@ private slots:
             const TLoggedFlash &flash = flashes.last();
             QCOMPARE(flash.locked, 1);
             QCOMPARE(flash.planned, 30);
-            QVERIFY2(flash.shown >= flash.planned, output.constData());
+            // The frames the server reported, at 60 Hz, against the time the word was
+            // seen (polled every millisecond or so; a late look moves either end).
+            QVERIFY2(qAbs((gone - appeared) - flash.shown * 1000.0 / 60.0) <= 12,
+                     qPrintable(QStringLiteral("seen for %1 ms\n").arg(gone - appeared) +
+                                QString::fromUtf8(output)));
             exact = flash.shown == flash.planned;
         }
         QVERIFY2(exact, output.constData());

@@ -105,7 +105,11 @@ private slots:
         QCOMPARE(saved.count("FrameLocked="), 1);
     }
 
-    void flashUsesTheCounterWhereFramesCannotBePresented()
+    // Without a display server nothing can be presented or confirmed: the
+    // toolkit paints the word, timed by the counter, and the record says that
+    // nobody confirmed its time on the screen. (Where a server lacks Present or
+    // the window's pixels do not suit, the end-to-end tests check the same.)
+    void withoutADisplayServerTheToolkitPaintsAndNobodyConfirms()
     {
         TMainFormFixture fixture;
         const QString list = fixture.writeNumberedList(QStringLiteral("liste.txt"), 3);
@@ -118,7 +122,9 @@ private slots:
         QVERIFY(!shown.frameLocked);
         QVERIFY(!shown.framesPlanned);
         QVERIFY(!shown.framesShown);
-        // The program's own count from the confirmed word to the confirmed blanking.
+        QCOMPARE(shown.confirmedBy, TFlashConfirmation::None);
+        // The program's own count from the drawn word to the blanking, kept for
+        // the log but not shown as a measure of the screen.
         QVERIFY2(shown.onScreenMS >= 19, qPrintable(QString::number(shown.onScreenMS)));
         QCOMPARE(fixture.form->shownWord(), QString());
     }
