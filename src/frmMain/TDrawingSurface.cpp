@@ -129,7 +129,8 @@ void TDrawingSurface::paintText(QPainter &painter, QPoint origin, const QString 
     painter.drawText(origin.x(), origin.y() + QFontMetrics(FFont).ascent(), part);
 }
 
-TDrawingSurface::TFrames TDrawingSurface::renderFrames(int x, int y, const QString &text) const
+TDrawingSurface::TFrames TDrawingSurface::renderFrames(int x, int y, const QString &text,
+                                                       const QRect &alsoCover) const
 {
     TFrames frames;
     const QString part = laidOutPart(text);
@@ -139,6 +140,7 @@ TDrawingSurface::TFrames TDrawingSurface::renderFrames(int x, int y, const QStri
         // few blank pixels in the middle of the surface.
         frames.area = QRect(rect().center(), QSize(2, 2)).intersected(rect());
     }
+    frames.area |= alsoCover.intersected(rect());
     frames.changed = uncoveredRegion().intersected(frames.area);
     const qreal ratio = devicePixelRatioF();
     frames.blank = QImage((QSizeF(frames.area.size()) * ratio).toSize(), QImage::Format_RGB32);

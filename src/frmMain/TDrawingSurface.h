@@ -44,7 +44,7 @@ public:
     QString shownText() const { return FShownText; }
     QRect shownTextRect() const { return FTextRect; }
 
-    // The part of the surface a word drawn at (x, y) would change,
+    // The part of the surface a word drawn at (x, y) would change (and alsoCover),
     // painted once with the word as drawText() and refresh() paint it and once
     // blank as clearCanvas() leaves it, the controls on it included; for showing
     // both past the toolkit, which keeps seeing the surface blank. Area and
@@ -57,7 +57,7 @@ public:
         QImage word;
         QImage blank;
     };
-    TFrames renderFrames(int x, int y, const QString &text) const;
+    TFrames renderFrames(int x, int y, const QString &text, const QRect &alsoCover = {}) const;
 
     static constexpr qsizetype kLongTextLength = 2048;
     // The text itself, or for a text longer than kLongTextLength its middle part,

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
+
 TWindowFlashScreen::TWindowFlashScreen(TDrawingSurface &surface, TClock clock,
                                        TWindowFlashScreen *&showing)
     : FSurface(surface), FClock(std::move(clock)), FShowing(showing)
@@ -69,9 +71,9 @@ std::optional<TFlashShown> TCanvasScreen::shown() const
 // ---------------------------------------------------------------------------
 
 TPresentScreen::TPresentScreen(TDrawingSurface &surface, QWidget &window, double refreshPeriodMS,
-                               TClock clock, TWindowFlashScreen *&showing)
+                               TClock clock, TWindowFlashScreen *&showing, QRect &staleArea)
     : TWindowFlashScreen(surface, std::move(clock), showing), FWindow(window),
-      FRefreshPeriodMS(refreshPeriodMS)
+      FRefreshPeriodMS(refreshPeriodMS), FStaleArea(staleArea)
 {
 }
 
@@ -81,7 +83,8 @@ void TPresentScreen::prepareFrames(std::int32_t x, std::int32_t y, const QString
 {
     QWindow *window = FWindow.windowHandle();
     if (FSurface.isVisible() && window) {
-        const TDrawingSurface::TFrames frames = FSurface.renderFrames(x, y, word);
+        const TDrawingSurface::TFrames frames =
+            FSurface.renderFrames(x, y, word, std::exchange(FStaleArea, QRect()));
         // The frames go into the main window's own window, in its device pixels.
         const QPoint offset = FSurface.mapTo(&FWindow, QPoint());
         const qreal ratio = window->devicePixelRatio();
@@ -193,8 +196,10 @@ double TPresentScreen::displayDelayShare() const
     if (FFallback)
         return FFallback->displayDelayShare();
     // The onset is the server's own time of the word: only the blank's way to the
-    // server is left. Through a compositor, the blank waits for a refresh anyway.
-    return FPresented && FPresented->composited() ? 0.0 : 0.5;
+    // server is left, a fraction of a round trip that a busy server may stretch
+    // or not. The wait does not guess it and ends on time; through a compositor
+    // the blank waits for a refresh anyway.
+    return 0.0;
 }
 
 std::optional<TFlashShown> TPresentScreen::shown() const

@@ -89,8 +89,11 @@ class TPresentScreen : public TWindowFlashScreen
 {
 public:
     // refreshPeriodMS: the period the lock counts refreshes with; 0 when unknown.
+    // staleArea: where a word of an earlier flash may still be on the screen (its
+    // blank frame may yet be replaced by this flash's word, when the server
+    // carries it out late); this flash's frames cover it, and it is emptied.
     TPresentScreen(TDrawingSurface &surface, QWidget &window, double refreshPeriodMS, TClock clock,
-                   TWindowFlashScreen *&showing);
+                   TWindowFlashScreen *&showing, QRect &staleArea);
     ~TPresentScreen() override;
 
     void prepareFrames(std::int32_t x, std::int32_t y, const QString &word) override;
@@ -107,6 +110,7 @@ public:
 private:
     QWidget &FWindow;
     const double FRefreshPeriodMS;
+    QRect &FStaleArea;
     std::unique_ptr<platform::TPresentedFlash> FPresented;
     // The frames could not be handed over: the toolkit paints the word.
     std::unique_ptr<TCanvasScreen> FFallback;

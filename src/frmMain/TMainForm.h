@@ -20,6 +20,7 @@
 #include "frmMain/TFontDialog.h"
 
 #include <QMainWindow>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -258,6 +259,9 @@ private:
     // The way to the screen of the flash whose word is on the surface now; told
     // when the word must go, whoever blanks it.
     TWindowFlashScreen *FShowingScreen = nullptr;
+    // Where a word that was blanked early may still be on the screen until its
+    // blank frame is shown; the next flash's frames cover it.
+    QRect FStaleWordArea;
     TFlashRecord FFlashRecord;
     // Set when the window is closed during a flash: every running flash ends at once.
     bool FCloseDuringFlash = false;

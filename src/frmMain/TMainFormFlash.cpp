@@ -36,7 +36,8 @@ public:
         const TWindowFlashScreen::TClock clock{form.FCounter, CounterFrequency};
         if (form.FFrameLock->presentAvailable())
             FScreen = std::make_unique<TPresentScreen>(*form.ui->surface, form, refreshPeriodMS,
-                                                       clock, form.FShowingScreen);
+                                                       clock, form.FShowingScreen,
+                                                       form.FStaleWordArea);
         else
             FScreen =
                 std::make_unique<TCanvasScreen>(*form.ui->surface, clock, form.FShowingScreen);
@@ -129,6 +130,10 @@ void TMainForm::ClearCanvas()
     if (FShowingScreen) {
         TWindowFlashScreen *showing = FShowingScreen;
         FShowingScreen = nullptr;
+        // Its blank frame goes to the server for the next refresh; should the
+        // server carry it out late, the next flash's word takes that refresh and
+        // must blank this word's place itself.
+        FStaleWordArea |= showing->displayOnlyArea();
         showing->blankWord();
     }
 }

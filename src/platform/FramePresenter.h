@@ -48,8 +48,6 @@ public:
     // Waits up to timeoutMS for the measurement to end, then returns period().
     std::optional<double> waitForPeriod(int timeoutMS);
     bool measuring() const;
-    // Reports still wanted from the server (none once a measurement has ended).
-    std::size_t pendingReports() const;
 
 private:
     struct TData;
@@ -105,8 +103,6 @@ public:
     std::int64_t wordTarget() const { return FWordTarget; }
     TFrameStamp wordShown() const { return FWord; }
     TFrameStamp blankShown() const { return FBlank; }
-    // Reports this flash still waits for.
-    std::size_t pendingReports() const;
 
 private:
     struct TData;
@@ -115,6 +111,8 @@ private:
     std::uint32_t presentExpected(std::uint32_t pixmap, std::uint64_t refresh);
     // Withdraws a present still waiting for this refresh.
     void withdraw(std::uint64_t refresh);
+    // Withdraws the locked blank still waiting for its refresh.
+    void withdrawBlank();
     void giveUp();
 
     std::unique_ptr<TData> d;

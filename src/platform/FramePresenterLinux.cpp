@@ -90,7 +90,6 @@ public:
         return FReports.take(serial);
     }
     void forget(std::uint32_t serial) { FReports.forget(serial); }
-    std::size_t pendingReports() const { return FReports.size(); }
 
     // The window's refresh now: asked with a notification for no particular
     // refresh, which the server answers at once, followed by a round trip.
@@ -363,11 +362,6 @@ bool TRefreshClock::measuring() const
     return d->measuring;
 }
 
-std::size_t TRefreshClock::pendingReports() const
-{
-    return (d->firstSerial ? 1 : 0) + d->serials.size() - d->stamps.size();
-}
-
 std::optional<double> TRefreshClock::period()
 {
     TPresentChannel *channel = TPresentChannel::instance();
@@ -458,8 +452,9 @@ struct TPresentedFlash::TData
     std::uint32_t wordSerial = 0;
     // The blanks handed over: the flash ends with the first of them the screen shows.
     std::vector<std::uint32_t> blankSerials;
-    // The refresh the locked blank waits for; 0 when none waits.
+    // The refresh the locked blank waits for, and its serial; 0 when none waits.
     std::uint64_t blankTarget = 0;
+    std::uint32_t blankTargetSerial = 0;
     std::int32_t refreshes = 0;
     bool wordSettled = false;
     bool cancelled = false;
@@ -538,6 +533,18 @@ void TPresentedFlash::withdraw(std::uint64_t refresh)
     present(d->nothingPixmap, 0, refresh, true);
 }
 
+void TPresentedFlash::withdrawBlank()
+{
+    if (!d->blankTarget)
+        return;
+    withdraw(d->blankTarget);
+    // Its report says "skipped" and is wanted no more.
+    d->channel->forget(d->blankTargetSerial);
+    std::erase(d->blankSerials, d->blankTargetSerial);
+    d->blankTarget = 0;
+    d->blankTargetSerial = 0;
+}
+
 void TPresentedFlash::showLocked(std::int32_t refreshes, double refreshPeriodMS)
 {
     if (!isValid() || d->wordSerial)
@@ -561,7 +568,8 @@ void TPresentedFlash::showLocked(std::int32_t refreshes, double refreshPeriodMS)
     FWordTarget = std::int64_t(target);
     d->wordSerial = presentExpected(d->wordPixmap, target);
     d->blankTarget = target + std::uint64_t(d->refreshes);
-    d->blankSerials.push_back(presentExpected(d->blankPixmap, d->blankTarget));
+    d->blankTargetSerial = presentExpected(d->blankPixmap, d->blankTarget);
+    d->blankSerials.push_back(d->blankTargetSerial);
     xcb_flush(d->channel->connection());
     d->wordDue = now->microseconds + std::int64_t(double(target - now->refresh) * period);
     d->blankDue = d->wordDue + std::int64_t(double(d->refreshes) * period);
@@ -613,8 +621,9 @@ void TPresentedFlash::cancel()
     if (!d->wordSettled && FWordTarget > std::int64_t(next))
         withdraw(std::uint64_t(FWordTarget));
     if (d->blankTarget > next)
-        withdraw(d->blankTarget);
+        withdrawBlank();
     d->blankTarget = 0;
+    d->blankTargetSerial = 0;
     d->channel->resetTarget(d->window, next);
     d->blankSerials.push_back(presentExpected(d->blankPixmap, next));
     xcb_flush(d->channel->connection());
@@ -637,9 +646,10 @@ void TPresentedFlash::poll()
             // the word by the planned refreshes.
             if (FWord.known() && d->blankTarget && FWord.refresh > FWordTarget &&
                 std::uint64_t(FWord.refresh) < d->blankTarget) {
-                withdraw(d->blankTarget);
+                withdrawBlank();
                 d->blankTarget = std::uint64_t(FWord.refresh) + std::uint64_t(d->refreshes);
-                d->blankSerials.push_back(presentExpected(d->blankPixmap, d->blankTarget));
+                d->blankTargetSerial = presentExpected(d->blankPixmap, d->blankTarget);
+                d->blankSerials.push_back(d->blankTargetSerial);
                 xcb_flush(channel.connection());
                 d->blankDue =
                     FWord.microseconds + std::int64_t(double(d->refreshes) * d->periodMS * 1000.0);
@@ -648,8 +658,9 @@ void TPresentedFlash::poll()
         }
     for (const std::uint32_t serial : d->blankSerials)
         if (const std::optional<TFrameStamp> blank = channel.take(serial)) {
-            // A blank replaced by a later one for the same refresh was never shown.
-            if (!blank->skipped && !FBlank.known())
+            // A blank that another flash's frame replaced (its frames cover this
+            // word's place too) ended the word all the same, at that refresh.
+            if (!FBlank.known())
                 FBlank = *blank;
         }
     if (FBlank.known()) {
@@ -677,8 +688,7 @@ void TPresentedFlash::giveUp()
     if (d->wordSerial && !d->cancelled) {
         if (!d->wordSettled && FWordTarget > 0)
             withdraw(std::uint64_t(FWordTarget));
-        if (d->blankTarget)
-            withdraw(d->blankTarget);
+        withdrawBlank();
         present(d->blankPixmap, 0, 0);
         xcb_flush(d->channel->connection());
     }
@@ -708,9 +718,5 @@ std::int64_t TPresentedFlash::nextReportDue() const
     return due > now ? due + 200 : now + kPollMicroseconds;
 }
 
-std::size_t TPresentedFlash::pendingReports() const
-{
-    return (d->wordSettled ? 0 : 1) + d->blankSerials.size();
-}
-
 } // namespace platform
+

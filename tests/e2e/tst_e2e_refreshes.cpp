@@ -24,7 +24,7 @@ constexpr int kFlashes = 4;
 constexpr int kMostLeftOut = 3;
 constexpr int kTimeoutMs = 3000;
 constexpr int kPauseMs = 150;
-// The program's on-screen time against the monitor's whole refreshes.
+// The counter timing's on-screen time against the monitor's whole refreshes.
 constexpr double kOnscreenToleranceMs = 4;
 
 // A desktop with a simulated monitor on its X server: one sample of the word's
@@ -197,8 +197,11 @@ private slots:
                               .arg(i)
                               .arg(flash.frames)
                               .arg(expected);
+            // The lock's record is checked in refreshes above; its milliseconds are the
+            // difference of the server's report times, which Xvfb's and Xwayland's
+            // timers let jitter by a few milliseconds around the refreshes.
             const double seenMs = flash.frames * periodMs;
-            if (std::abs(said.onscreenMs - seenMs) > kOnscreenToleranceMs)
+            if (!locked && std::abs(said.onscreenMs - seenMs) > kOnscreenToleranceMs)
                 faults << QStringLiteral("flash %1: the program says %2 ms on the screen, the "
                                          "monitor saw %3 refreshes, %4 ms")
                               .arg(i)
