@@ -1,8 +1,8 @@
 #include "frmMain/TMainForm.h"
 
 #include "core/StatusTexts.h"
-#include "frmMain/TStatusBar.h"
 #include "frmMain/TFrameLock.h"
+#include "frmMain/TStatusBar.h"
 #include "ui_TMainForm.h"
 
 #include <QAction>

@@ -35,9 +35,9 @@ public:
     {
         const TWindowFlashScreen::TClock clock{form.FCounter, CounterFrequency};
         if (form.FFrameLock->presentAvailable())
-            FScreen = std::make_unique<TPresentScreen>(*form.ui->surface, form, refreshPeriodMS,
-                                                       clock, form.FShowingScreen,
-                                                       form.FStaleWordArea);
+            FScreen =
+                std::make_unique<TPresentScreen>(*form.ui->surface, form, refreshPeriodMS, clock,
+                                                 form.FShowingScreen, form.FStaleWordArea);
         else
             FScreen =
                 std::make_unique<TCanvasScreen>(*form.ui->surface, clock, form.FShowingScreen);

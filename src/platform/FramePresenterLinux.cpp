@@ -719,4 +719,3 @@ std::int64_t TPresentedFlash::nextReportDue() const
 }
 
 } // namespace platform
-

@@ -36,9 +36,9 @@ private:
         QList<TLoggedFlash> flashes;
         for (auto match = line.globalMatch(QString::fromUtf8(output)); match.hasNext();) {
             const auto found = match.next();
-            flashes.append({found.captured(1), found.captured(2).toInt(),
-                            found.captured(3).toInt(), found.captured(4).toInt(),
-                            found.captured(5).toDouble(), found.captured(6)});
+            flashes.append({found.captured(1), found.captured(2).toInt(), found.captured(3).toInt(),
+                            found.captured(4).toInt(), found.captured(5).toDouble(),
+                            found.captured(6)});
         }
         return flashes;
     }
@@ -74,8 +74,8 @@ private:
         {
             if (!session.start(1024, 768, serverArguments))
                 return false;
-            application = std::make_unique<TApplicationUnderTest>(
-                QStringLiteral(TARVENAU_EXECUTABLE));
+            application =
+                std::make_unique<TApplicationUnderTest>(QStringLiteral(TARVENAU_EXECUTABLE));
             const QString path = application->folder() + QStringLiteral("/liste.txt");
             QFile file(path);
             if (!file.open(QIODevice::WriteOnly) || file.write(list) != list.size())
@@ -193,8 +193,8 @@ private slots:
     void cancelledFlashLeavesNothingBehind()
     {
         TRunningProgram program;
-        QVERIFY(program.start("DisplayTimeMS=1500\r\nFrameLocked=1\r\n",
-                              "WWWWWWWW\r\nHHHHHHHH\r\n"));
+        QVERIFY(
+            program.start("DisplayTimeMS=1500\r\nFrameLocked=1\r\n", "WWWWWWWW\r\nHHHHHHHH\r\n"));
         QTest::qWait(1000); // the refresh period is measured after the window is shown
         program.key(QStringLiteral("alt+n"));
         QTest::qWait(300);
@@ -223,7 +223,8 @@ private slots:
                  qPrintable(describe(runs) + QString::fromUtf8(program.output)));
         // The server may carry out a present a refresh late when the machine is busy;
         // then the program says so.
-        QVERIFY2(flashes.at(1).shown >= flashes.at(1).planned - 1 && flashes.at(1).onScreenMS > 1400,
+        QVERIFY2(flashes.at(1).shown >= flashes.at(1).planned - 1 &&
+                     flashes.at(1).onScreenMS > 1400,
                  program.output.constData());
     }
 
@@ -283,19 +284,17 @@ private slots:
         shown.start();
         if (resize) {
             program.session.xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"),
-                                     program.window, QStringLiteral("760"),
-                                     QStringLiteral("540")});
+                                     program.window, QStringLiteral("760"), QStringLiteral("540")});
         } else {
             // Another window over the middle of the word for a moment.
             QProcess cover;
             cover.setProcessEnvironment(program.session.environment());
             const QRect band = program.surface;
-            cover.start(QStringLiteral("xmessage"),
-                        {QStringLiteral("-geometry"),
-                         QStringLiteral("120x40+%1+%2")
-                             .arg(band.center().x() - 60)
-                             .arg(band.center().y() - 20),
-                         QStringLiteral(" ")});
+            cover.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"),
+                                                     QStringLiteral("120x40+%1+%2")
+                                                         .arg(band.center().x() - 60)
+                                                         .arg(band.center().y() - 20),
+                                                     QStringLiteral(" ")});
             QVERIFY(cover.waitForStarted(5000));
             QTest::qWait(300);
             cover.kill();
@@ -364,9 +363,8 @@ private slots:
         program.holdServer(true);
         QTest::qWait(3500);
         program.holdServer(false);
-        QTRY_VERIFY_WITH_TIMEOUT((program.output += program.application->output())
-                                     .contains("refresh "),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (program.output += program.application->output()).contains("refresh "), 5000);
         if (!program.output.contains("refresh measurement failed"))
             QSKIP("the measurement ended before the server could be held");
         program.key(QStringLiteral("alt+a"));
@@ -383,9 +381,9 @@ private slots:
     void unsupportedPixelsFallBackToTheToolkit()
     {
         TRunningProgram program;
-        QVERIFY(program.start("DisplayTimeMS=100\r\nFrameLocked=1\r\n", "WWWWWWWW\r\n",
-                              {QStringLiteral("-screen"), QStringLiteral("0"),
-                               QStringLiteral("1024x768x16")}));
+        QVERIFY(program.start(
+            "DisplayTimeMS=100\r\nFrameLocked=1\r\n", "WWWWWWWW\r\n",
+            {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x16")}));
         QTest::qWait(500);
         program.key(QStringLiteral("alt+a"));
         const QList<TRun> runs = program.watch(600);

@@ -4,6 +4,7 @@
 #include "frmMain/TMainForm.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -33,6 +34,24 @@ public:
     void load(const QString &path);
     void click(const char *buttonName);
     void trigger(const char *actionName);
+    // Triggers the menu command and runs `use` on the window of that kind it
+    // opens, while it is open; false when no such window opened.
+    template <typename TForm>
+    bool openWindow(const char *actionName, const std::function<void(TForm &)> &use)
+    {
+        bool opened = false;
+        dialogScript = [&](QDialog &dialog) {
+            auto *form = qobject_cast<TForm *>(&dialog);
+            if (!form)
+                return int(QDialog::Rejected);
+            opened = true;
+            dialog.show();
+            use(*form);
+            return int(QDialog::Accepted);
+        };
+        trigger(actionName);
+        return opened;
+    }
     // Sets a numeric setting dialog to the value and presses its OK; the dialog's result.
     static int confirmValue(QDialog &dialog, int value);
     QPushButton *button(const char *name) const;

@@ -86,18 +86,7 @@ private:
     void openWindow(TMainFormFixture &fixture, const char *command,
                     const std::function<void(TForm &)> &use)
     {
-        bool opened = false;
-        fixture.dialogScript = [&](QDialog &dialog) {
-            auto *form = qobject_cast<TForm *>(&dialog);
-            if (!form)
-                return int(QDialog::Rejected);
-            opened = true;
-            dialog.show();
-            use(*form);
-            return int(QDialog::Accepted);
-        };
-        fixture.trigger(command);
-        QVERIFY2(opened, command);
+        QVERIFY2(fixture.openWindow(command, use), command);
     }
 
 private slots:

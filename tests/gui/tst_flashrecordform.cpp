@@ -89,18 +89,7 @@ private:
     void openRecordWindow(TMainFormFixture &fixture,
                           const std::function<void(TFlashRecordForm &)> &use)
     {
-        bool opened = false;
-        fixture.dialogScript = [&](QDialog &dialog) {
-            auto *form = qobject_cast<TFlashRecordForm *>(&dialog);
-            if (!form)
-                return int(QDialog::Rejected);
-            opened = true;
-            dialog.show();
-            use(*form);
-            return int(QDialog::Accepted);
-        };
-        fixture.trigger("mnuFlashRecord");
-        QVERIFY2(opened, "the record window was not opened");
+        QVERIFY2(fixture.openWindow("mnuFlashRecord", use), "the record window was not opened");
     }
 
 private slots:
