@@ -1,7 +1,6 @@
 #include "frmMain/TMainForm.h"
 
 #include "core/FlashRecord.h"
-#include "core/FrameTiming.h"
 #include "core/WordFlash.h"
 #include "frmMain/TDrawingSurface.h"
 #include "frmMain/TFlashScreens.h"
@@ -14,7 +13,6 @@
 #include <QDateTime>
 #include <QMetaObject>
 #include <QTimer>
-#include <QWindow>
 
 #include <cstdio>
 

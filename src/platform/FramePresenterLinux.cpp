@@ -59,7 +59,7 @@ public:
                                  XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
         xcb_special_event_t *queue =
             xcb_register_for_special_xge(FConnection, &xcb_present_id, eventId, nullptr);
-        FWatched.push_back({window, eventId, queue, 1, 0});
+        FWatched.push_back({window, eventId, queue, 1, 0, XCB_ATOM_NONE});
     }
     void release(xcb_window_t window)
     {
@@ -138,29 +138,20 @@ public:
     {
         if (FXwayland)
             return true;
-        xcb_query_tree_reply_t *tree =
-            xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, window), nullptr);
-        if (!tree)
+        const auto watched =
+            std::find_if(FWatched.begin(), FWatched.end(),
+                         [window](const TWatched &w) { return w.window == window; });
+        if (watched == FWatched.end())
             return false;
-        const xcb_window_t root = tree->root;
-        std::free(tree);
-        int screen = 0;
-        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(FConnection)); it.rem;
-             xcb_screen_next(&it), ++screen)
-            if (it.data->root == root)
-                break;
-        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
-        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-            FConnection, xcb_intern_atom(FConnection, 1, std::uint16_t(name.size()), name.data()),
-            nullptr);
-        if (!atom)
-            return false;
-        const xcb_atom_t selection = atom->atom;
-        std::free(atom);
-        if (selection == XCB_ATOM_NONE)
+        // The selection of the window's screen is looked up once; whether it has an
+        // owner, at every flash (a compositor may come or go).
+        if (!watched->compositorSelection)
+            watched->compositorSelection = compositorSelection(window);
+        if (!watched->compositorSelection)
             return false;
         xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
-            FConnection, xcb_get_selection_owner(FConnection, selection), nullptr);
+            FConnection, xcb_get_selection_owner(FConnection, watched->compositorSelection),
+            nullptr);
         const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
         std::free(owner);
         return owned;
@@ -174,7 +165,32 @@ private:
         xcb_special_event_t *queue;
         int users;
         std::uint64_t lastTarget;
+        // _NET_WM_CM_Sn of the window's screen; 0 until looked up.
+        xcb_atom_t compositorSelection = XCB_ATOM_NONE;
     };
+
+    // The selection a compositing manager of the window's screen owns.
+    xcb_atom_t compositorSelection(xcb_window_t window) const
+    {
+        xcb_query_tree_reply_t *tree =
+            xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, window), nullptr);
+        if (!tree)
+            return XCB_ATOM_NONE;
+        const xcb_window_t root = tree->root;
+        std::free(tree);
+        int screen = 0;
+        for (auto it = xcb_setup_roots_iterator(xcb_get_setup(FConnection)); it.rem;
+             xcb_screen_next(&it), ++screen)
+            if (it.data->root == root)
+                break;
+        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
+        xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            FConnection, xcb_intern_atom(FConnection, 0, std::uint16_t(name.size()), name.data()),
+            nullptr);
+        const xcb_atom_t selection = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(atom);
+        return selection;
+    }
 
     static TPresentChannel *create()
     {
