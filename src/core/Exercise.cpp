@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 std::optional<double> TExerciseCounts::shareRight() const
 {
@@ -20,21 +21,42 @@ void TExercise::setAdapting(bool adapting)
     FAdapting = adapting;
 }
 
+std::optional<staircase::TDirection> TExercise::pendingStep() const
+{
+    if (!FAdapting || FFlashes.empty() || FFlashes.back().cutShort)
+        return std::nullopt;
+    staircase::TUpDownRule rule = FRule;
+    return rule.afterMark(FFlashes.back().mark);
+}
+
+void TExercise::updateLastReversal()
+{
+    if (FFlashes.empty())
+        return;
+    const std::optional<staircase::TDirection> direction = pendingStep();
+    FFlashes.back().reversal = direction && FLastDirection && *FLastDirection != *direction;
+}
+
 TExercise::TStart TExercise::flashStarts(std::int32_t displayTimeMS, double refreshPeriodMS)
 {
     // The step comes from the flash before's mark as it stands now, so a
     // corrected mark counts as corrected; each flash is looked at once, here.
-    if (FAdapting && !FFlashes.empty()) {
+    if (!FFlashes.empty()) {
         TExerciseFlash &last = FFlashes.back();
-        if (const std::optional<staircase::TDirection> direction = FRule.afterMark(last.mark)) {
-            if (FLastDirection && *FLastDirection != *direction)
-                last.reversal = true;
-            FLastDirection = direction;
-            displayTimeMS = staircase::step(displayTimeMS, *direction, refreshPeriodMS);
+        if (!last.ended && !last.cutShort) {
+            last.cutShort = true;
+            ++FCutShort;
         }
+        updateLastReversal();
+        if (FAdapting && !last.cutShort)
+            if (const std::optional<staircase::TDirection> direction = FRule.afterMark(last.mark)) {
+                FLastDirection = direction;
+                displayTimeMS = staircase::step(displayTimeMS, *direction, refreshPeriodMS);
+            }
     }
     if (size() >= FMaxFlashes) {
         count(FFlashes.front().mark, -1);
+        FCutShort -= FFlashes.front().cutShort ? 1 : 0;
         FFlashes.pop_front();
     }
     TExerciseFlash flash;
@@ -52,13 +74,35 @@ std::optional<std::uint64_t> TExercise::markLast(TReadingMark mark)
     count(last.mark, -1);
     last.mark = mark;
     count(mark, +1);
+    updateLastReversal();
     return last.number;
+}
+
+void TExercise::flashEnds(std::uint64_t number, double shownMS, bool cutShort)
+{
+    TExerciseFlash *found = find(number);
+    if (!found)
+        return;
+    TExerciseFlash &flash = *found;
+    flash.ended = true;
+    flash.shownMS = shownMS;
+    if (cutShort && !flash.cutShort) {
+        flash.cutShort = true;
+        ++FCutShort;
+    }
+    if (&flash == &FFlashes.back())
+        updateLastReversal();
 }
 
 TReadingMark TExercise::markOf(std::uint64_t number) const
 {
     const TExerciseFlash *flash = find(number);
     return flash ? flash->mark : TReadingMark::None;
+}
+
+TExerciseFlash *TExercise::find(std::uint64_t number)
+{
+    return const_cast<TExerciseFlash *>(std::as_const(*this).find(number));
 }
 
 const TExerciseFlash *TExercise::find(std::uint64_t number) const
@@ -83,6 +127,7 @@ TExerciseCounts TExercise::counts() const
     counts.shown = size();
     counts.right = FRight;
     counts.wrong = FWrong;
+    counts.cutShort = FCutShort;
     return counts;
 }
 
@@ -92,6 +137,10 @@ std::vector<TDisplayTimeRow> TExercise::displayTimeTable() const
     for (const TExerciseFlash &flash : FFlashes) {
         TDisplayTimeRow &row = rows[flash.displayTimeMS];
         row.displayTimeMS = flash.displayTimeMS;
+        if (flash.cutShort) {
+            ++row.cutShort;
+            continue;
+        }
         ++row.shown;
         row.right += flash.mark == TReadingMark::Right ? 1 : 0;
         row.wrong += flash.mark == TReadingMark::Wrong ? 1 : 0;

@@ -23,8 +23,15 @@ struct TExerciseFlash
     std::int32_t displayTimeMS = 0;
     TReadingMark mark = TReadingMark::None;
     // The staircase turned at this flash: its mark called for a step against the
-    // direction of the step before.
+    // direction of the step before. Known as soon as the mark is given.
     bool reversal = false;
+    // Set once the flash has ended: how long its word was on the screen.
+    bool ended = false;
+    double shownMS = 0;
+    // The word was taken off the screen before its display time was over (a key,
+    // a dialog, a menu, a flash started inside it): no trial at its display time,
+    // so its mark does not move the staircase.
+    bool cutShort = false;
 };
 
 struct TExerciseCounts
@@ -32,17 +39,22 @@ struct TExerciseCounts
     qsizetype shown = 0;
     qsizetype right = 0;
     qsizetype wrong = 0;
+    // Of the shown flashes, those cut short (their marks are counted above too).
+    qsizetype cutShort = 0;
     qsizetype unmarked() const { return shown - right - wrong; }
     // Right among the marked words; nothing while no word is marked.
     std::optional<double> shareRight() const;
 };
 
+// The flashes given one display time: shown whole with their marks, and cut
+// short apart (whatever their marks).
 struct TDisplayTimeRow
 {
     std::int32_t displayTimeMS = 0;
     qsizetype shown = 0;
     qsizetype right = 0;
     qsizetype wrong = 0;
+    qsizetype cutShort = 0;
 };
 
 class TExercise
@@ -68,7 +80,12 @@ public:
     // mark of the flash before may call for a step first (with the refresh lock's
     // period, 0 for the counter timing); the new flash gets the display time that
     // results, which the caller takes as its display time from now on.
+    // A flash that has not ended yet is cut short by this one, which blanks its
+    // word first.
     TStart flashStarts(std::int32_t displayTimeMS, double refreshPeriodMS);
+    // The flash with that number has ended, its word shownMS on the screen, cut
+    // short or not.
+    void flashEnds(std::uint64_t number, double shownMS, bool cutShort);
 
     // Marks the flash that started last, replacing its mark; its number, or
     // nothing before the first flash.
@@ -95,7 +112,12 @@ public:
 
 private:
     const TExerciseFlash *find(std::uint64_t number) const;
+    TExerciseFlash *find(std::uint64_t number);
     void count(TReadingMark mark, int delta);
+    // The step the last flash's mark calls for as it stands now, if any.
+    std::optional<staircase::TDirection> pendingStep() const;
+    // Whether the last flash is a reversal, from its mark as it stands now.
+    void updateLastReversal();
 
     std::deque<TExerciseFlash> FFlashes;
     qsizetype FMaxFlashes;
@@ -106,4 +128,5 @@ private:
     // Kept up to date, so that the status line needs no pass over the flashes.
     qsizetype FRight = 0;
     qsizetype FWrong = 0;
+    qsizetype FCutShort = 0;
 };

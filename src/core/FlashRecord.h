@@ -48,6 +48,9 @@ struct TFlashShown
     bool frameLocked = false;
     // Whether the showing thread ran at raised priority.
     bool prioritiesRaised = false;
+    // The word was taken off the screen before its display time was over (a key,
+    // a dialog, a menu, a flash inside it); onScreenMS still says what was shown.
+    bool cutShort = false;
 };
 
 struct TFlashRecordEntry
@@ -63,6 +66,7 @@ struct TFlashRecordEntry
     std::optional<int> framesShown;
     bool frameLocked = false;
     bool prioritiesRaised = false;
+    bool cutShort = false;
     // The flash's number in the exercise, and the therapist's mark, which may
     // come or change after the entry was made.
     std::uint64_t exerciseFlash = 0;

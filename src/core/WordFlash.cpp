@@ -55,8 +55,8 @@ std::int64_t flashTarget(std::int64_t start, std::int32_t displayTimeMS,
 }
 
 // Waits busily from the word's onset until its display time has passed,
-// handling the window's events meanwhile.
-static void waitDisplayTime(TFlashHost &host, std::int64_t start, std::int32_t displayTimeMS,
+// handling the window's events meanwhile. False when the wait was aborted.
+static bool waitDisplayTime(TFlashHost &host, std::int64_t start, std::int32_t displayTimeMS,
                             std::int64_t counterFrequency)
 {
     std::int64_t target = flashTarget(start, displayTimeMS, counterFrequency);
@@ -71,7 +71,10 @@ static void waitDisplayTime(TFlashHost &host, std::int64_t start, std::int32_t d
             displayWoken = true;
         }
         host.processPendingEvents();
-    } while (now <= target && !host.flashAborted());
+        if (now > target)
+            return true;
+    } while (!host.flashAborted());
+    return false;
 }
 
 // Nothing to time here: the display does. Sleeps until its reports come, handling
@@ -108,8 +111,12 @@ void runWordFlash(TFlashHost &host, TFlashScreen &screen, const QString &word,
             std::optional<std::int64_t> onset;
             while (!(onset = screen.wordOnset()) && !host.flashAborted())
                 host.waitForEvents(screen.nextReportDue());
-            if (onset)
-                waitDisplayTime(host, *onset, displayTimeMS, counterFrequency);
+            if (onset) {
+                if (screen.showBlankAfter(displayTimeMS))
+                    waitForScreen(host, screen, &TFlashScreen::settled);
+                else if (waitDisplayTime(host, *onset, displayTimeMS, counterFrequency))
+                    screen.displayTimeOver();
+            }
         }
     }
     host.clearCanvas();

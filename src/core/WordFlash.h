@@ -53,6 +53,15 @@ public:
     virtual bool showLocked(std::int32_t displayTimeMS) = 0;
     // The counter timing: puts the word on the screen as soon as it can.
     virtual void showWord() = 0;
+    // The counter timing, once the word is on the screen: where the screen is
+    // refreshed by a compositor, hands the blank frame over for the refresh that
+    // ends the whole number of refreshes nearest to the display time after the
+    // word's. False where the blank frame is drawn when the display time has
+    // passed on the counter instead.
+    virtual bool showBlankAfter(std::int32_t displayTimeMS) = 0;
+    // The counter timing: the display time has passed on the counter. A word
+    // blanked before this (by a key, a dialog, a flash inside this one) was cut short.
+    virtual void displayTimeOver() = 0;
     // The counter value at which the word reached the screen; nothing while it is
     // still on its way. The display time counts from here.
     virtual std::optional<std::int64_t> wordOnset() = 0;

@@ -59,6 +59,10 @@ QChart *makeEvaluationChart(const TExercise &exercise)
         markSeries(evaluation::kWrongSeries, QStringLiteral("falsch"), QColor(0xc6, 0x28, 0x28));
     auto *unmarked = markSeries(evaluation::kUnmarkedSeries, QStringLiteral("nicht bewertet"),
                                 QColor(0x9e, 0x9e, 0x9e));
+    auto *cutShort = markSeries(evaluation::kCutShortSeries, QStringLiteral("abgebrochen"),
+                                QColor(0x61, 0x61, 0x61));
+    cutShort->setBrush(Qt::NoBrush);
+    cutShort->setPen(QPen(QColor(0x61, 0x61, 0x61), 1.5));
     auto *reversals = new QScatterSeries;
     reversals->setObjectName(QLatin1String(evaluation::kReversalSeries));
     reversals->setName(QStringLiteral("Umkehrpunkt"));
@@ -67,25 +71,34 @@ QChart *makeEvaluationChart(const TExercise &exercise)
     reversals->setBrush(Qt::NoBrush);
     reversals->setPen(QPen(Qt::black, 1.5));
 
-    QList<QPointF> points, rightPoints, wrongPoints, unmarkedPoints, reversalPoints;
-    std::int32_t shortest = staircase::kMaxDisplayTimeMS, longest = 0;
+    QList<QPointF> points, rightPoints, wrongPoints, unmarkedPoints, cutShortPoints,
+        reversalPoints;
+    double shortest = staircase::kMaxDisplayTimeMS, longest = 0;
     for (qsizetype index = 0; index < exercise.size(); ++index) {
         const TExerciseFlash &flash = exercise.at(index);
         const QPointF point(double(flash.number), double(flash.displayTimeMS));
         points << point;
+        shortest = std::min(shortest, double(flash.displayTimeMS));
+        longest = std::max(longest, double(flash.displayTimeMS));
+        if (flash.cutShort) {
+            // Where the word was when it went; a log axis has no place for 0.
+            const double shownMS = std::max(flash.shownMS, 1.0);
+            cutShortPoints << QPointF(point.x(), shownMS);
+            shortest = std::min(shortest, shownMS);
+            continue;
+        }
         (flash.mark == TReadingMark::Right   ? rightPoints
          : flash.mark == TReadingMark::Wrong ? wrongPoints
                                              : unmarkedPoints)
             << point;
         if (flash.reversal)
             reversalPoints << point;
-        shortest = std::min(shortest, flash.displayTimeMS);
-        longest = std::max(longest, flash.displayTimeMS);
     }
     path->replace(points);
     right->replace(rightPoints);
     wrong->replace(wrongPoints);
     unmarked->replace(unmarkedPoints);
+    cutShort->replace(cutShortPoints);
     reversals->replace(reversalPoints);
 
     const double first = exercise.isEmpty() ? 1 : double(exercise.at(0).number);
@@ -114,14 +127,14 @@ QChart *makeEvaluationChart(const TExercise &exercise)
     yLabels->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     yLabels->setGridLineVisible(false);
     yLabels->setRange(std::log10(low), std::log10(high));
-    for (const int label : {35, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000})
+    for (const int label : {1, 2, 5, 10, 20, 35, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000})
         if (label >= low && label <= high)
             yLabels->append(QString::number(label), std::log10(double(label)));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     chart->addAxis(yLabels, Qt::AlignLeft);
 
-    QList<QAbstractSeries *> series{path, right, wrong, unmarked, reversals};
+    QList<QAbstractSeries *> series{path, right, wrong, unmarked, cutShort, reversals};
     if (const std::optional<double> threshold = exercise.thresholdMS()) {
         auto *line = new QLineSeries;
         line->setObjectName(QLatin1String(evaluation::kThresholdSeries));

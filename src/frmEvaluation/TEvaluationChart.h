@@ -2,7 +2,7 @@
 
 // The chart of an exercise: every flash at its number and display time, in the
 // colour of its mark, the reversals of the staircase ringed and the threshold as
-// a line.
+// a line; a flash cut short as a hollow point at the time its word was shown.
 
 #include <QString>
 
@@ -15,6 +15,7 @@ inline constexpr const char *kPathSeries = "serPath";
 inline constexpr const char *kRightSeries = "serRight";
 inline constexpr const char *kWrongSeries = "serWrong";
 inline constexpr const char *kUnmarkedSeries = "serUnmarked";
+inline constexpr const char *kCutShortSeries = "serCutShort";
 inline constexpr const char *kReversalSeries = "serReversals";
 inline constexpr const char *kThresholdSeries = "serThreshold";
 } // namespace evaluation

@@ -19,6 +19,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace {
 
 const QLocale &german()
@@ -129,6 +131,11 @@ void TEvaluationForm::fillSummary(const TExercise &exercise)
     addRow(QStringLiteral("Richtig gelesen:"), german().toString(counts.right));
     addRow(QStringLiteral("Falsch gelesen:"), german().toString(counts.wrong));
     addRow(QStringLiteral("Nicht bewertet:"), german().toString(counts.unmarked()));
+    if (counts.cutShort > 0)
+        addRow(QStringLiteral("Abgebrochen:"),
+               QStringLiteral("%1 (vor Ablauf der Anzeigedauer gelöscht; ihre Bewertungen "
+                              "ändern die Anzeigedauer nicht)")
+                   .arg(german().toString(counts.cutShort)));
     addRow(QStringLiteral("Anteil richtig:"), shareText(counts));
     addRow(QStringLiteral("Schwelle:"), thresholdText(exercise));
     if (exercise.size() >= exercise.maxFlashes())
@@ -152,10 +159,11 @@ QString TEvaluationForm::summaryValue(const QString &caption) const
 void TEvaluationForm::fillTable(const TExercise &exercise)
 {
     const std::vector<TDisplayTimeRow> rows = exercise.displayTimeTable();
-    grdDisplayTimes->setColumnCount(4);
-    grdDisplayTimes->setHorizontalHeaderLabels(
-        {QStringLiteral("Anzeigedauer (ms)"), QStringLiteral("Angezeigt"),
-         QStringLiteral("Richtig"), QStringLiteral("Falsch")});
+    const QStringList titles{QStringLiteral("Anzeigedauer (ms)"), QStringLiteral("Angezeigt"),
+                             QStringLiteral("Richtig"), QStringLiteral("Falsch"),
+                             QStringLiteral("Abgebrochen")};
+    grdDisplayTimes->setColumnCount(int(titles.size()));
+    grdDisplayTimes->setHorizontalHeaderLabels(titles);
     grdDisplayTimes->setRowCount(static_cast<int>(rows.size()));
     grdDisplayTimes->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdDisplayTimes->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -164,8 +172,9 @@ void TEvaluationForm::fillTable(const TExercise &exercise)
     grdDisplayTimes->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
         const TDisplayTimeRow &values = rows[static_cast<std::size_t>(row)];
-        const qsizetype cells[] = {values.displayTimeMS, values.shown, values.right, values.wrong};
-        for (int column = 0; column < 4; ++column) {
+        const qsizetype cells[] = {values.displayTimeMS, values.shown, values.right, values.wrong,
+                                   values.cutShort};
+        for (int column = 0; column < int(std::size(cells)); ++column) {
             auto *item = new QTableWidgetItem(german().toString(cells[column]));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             grdDisplayTimes->setItem(row, column, item);

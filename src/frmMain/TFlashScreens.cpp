@@ -50,8 +50,10 @@ void TCanvasScreen::showWord()
 
 void TCanvasScreen::blankWord()
 {
-    if (FDrawnAt && !FBlankedAt)
+    if (FDrawnAt && !FBlankedAt) {
         FBlankedAt = FClock.counter();
+        FCutShort = !FTimeOver;
+    }
     noLongerShowing();
 }
 
@@ -65,6 +67,7 @@ std::optional<TFlashShown> TCanvasScreen::shown() const
         shown.onScreenMS = double(*FBlankedAt - *FDrawnAt) * 1000.0 / double(FClock.frequency);
     // No display report says when the screen showed it.
     shown.confirmedBy = TFlashConfirmation::None;
+    shown.cutShort = FCutShort;
     return shown;
 }
 
@@ -108,6 +111,7 @@ bool TPresentScreen::showLocked(std::int32_t displayTimeMS)
     if (FFallback || FRefreshPeriodMS <= 0)
         return false;
     FFramesPlanned = frames::framesForDisplayTime(displayTimeMS, FRefreshPeriodMS);
+    FLocked = true;
     FHandedOverAt = FClock.counter();
     FPresented->showLocked(*FFramesPlanned, FRefreshPeriodMS);
     FHandedOver = true;
@@ -125,6 +129,27 @@ void TPresentScreen::showWord()
     FPresented->showWord();
     FHandedOver = true;
     nowShowing();
+}
+
+bool TPresentScreen::showBlankAfter(std::int32_t displayTimeMS)
+{
+    // Without a compositor the server's drawing is the screen, and the counter
+    // ends the word as exactly as it can; through one, what the program draws
+    // waits for a refresh anyway, so the blank is aimed at the refresh nearest
+    // to the display time.
+    if (FFallback || FRefreshPeriodMS <= 0 || !FPresented->composited() ||
+        !FPresented->wordShown().known() || FPresented->finished())
+        return false;
+    FFramesPlanned = frames::framesForDisplayTime(displayTimeMS, FRefreshPeriodMS);
+    FPresented->showBlankAfterWord(*FFramesPlanned, FRefreshPeriodMS);
+    return true;
+}
+
+void TPresentScreen::displayTimeOver()
+{
+    TWindowFlashScreen::displayTimeOver();
+    if (FFallback)
+        FFallback->displayTimeOver();
 }
 
 std::optional<std::int64_t> TPresentScreen::wordOnset()
@@ -171,10 +196,17 @@ void TPresentScreen::blankWord()
     if (!FHandedOver || FBlankedAt || FPresented->finished())
         return;
     FPresented->poll();
+    if (FPresented->finished())
+        return;
     if (FFramesPlanned || !FPresented->wordSettled()) {
-        // Frames still waiting for their refreshes go, and the blank comes at the next.
+        // The screen has not ended the word yet: frames still waiting for their
+        // refreshes go, and the blank comes at the next.
+        FCutShort = true;
         FPresented->cancel();
-    } else if (FPresented->composited()) {
+        return;
+    }
+    FCutShort = !FTimeOver;
+    if (FPresented->composited()) {
         // The compositor shows the blank with its next refresh, and reports when.
         FPresented->showBlank();
     } else {
@@ -183,6 +215,7 @@ void TPresentScreen::blankWord()
         platform::fillOnScreen(FWindow.windowHandle(), FChanged, FSurface.brushColor());
         platform::syncDisplay();
         FBlankedAt = FClock.counter();
+        FPresented->blankDrawn();
     }
 }
 
@@ -209,9 +242,10 @@ std::optional<TFlashShown> TPresentScreen::shown() const
     if (!FHandedOver)
         return std::nullopt;
     TFlashShown shown;
-    shown.frameLocked = FFramesPlanned.has_value();
+    shown.frameLocked = FLocked;
     shown.framesPlanned = FFramesPlanned;
     shown.onset = FHandedOverAt;
+    shown.cutShort = FCutShort;
     const platform::TFrameStamp word = FPresented->wordShown();
     const platform::TFrameStamp blank = FPresented->blankShown();
     if (!word.known() || FPresented->givenUp())
@@ -221,6 +255,9 @@ std::optional<TFlashShown> TPresentScreen::shown() const
         shown.onScreenMS = double(blank.microseconds - word.microseconds) / 1000.0;
         shown.framesShown = std::int32_t(blank.refresh - word.refresh);
         shown.confirmedBy = TFlashConfirmation::Screen;
+        // Blanked early, but the screen had shown the word its refreshes already.
+        if (FCutShort && FFramesPlanned && *shown.framesShown >= *FFramesPlanned)
+            shown.cutShort = false;
     } else if (FBlankedAt && FClock.frequency > 0) {
         shown.onScreenMS = double(*FBlankedAt - shown.onset) * 1000.0 / double(FClock.frequency);
         shown.confirmedBy = TFlashConfirmation::DisplayServer;

@@ -35,8 +35,9 @@ public:
     TWindowFlashScreen(TDrawingSurface &surface, TClock clock, TWindowFlashScreen *&showing);
     ~TWindowFlashScreen() override;
 
-    // The word must go now.
+    // The word must go now. Before its time is over, the word was cut short.
     virtual void blankWord() = 0;
+    void displayTimeOver() override { FTimeOver = true; }
     // What the flash showed, once its word has been shown and blanked again.
     virtual std::optional<TFlashShown> shown() const = 0;
     // The part of the surface (its own coordinates) that holds a word only the
@@ -54,6 +55,8 @@ protected:
 
     TDrawingSurface &FSurface;
     TClock FClock;
+    // The counter timing's display time has passed.
+    bool FTimeOver = false;
 
 private:
     TWindowFlashScreen *&FShowing;
@@ -69,6 +72,7 @@ public:
     void prepareFrames(std::int32_t x, std::int32_t y, const QString &word) override;
     bool showLocked(std::int32_t) override { return false; }
     void showWord() override;
+    bool showBlankAfter(std::int32_t) override { return false; }
     std::optional<std::int64_t> wordOnset() override { return FDrawnAt; }
     bool settled() override { return true; }
     std::int64_t nextReportDue() override { return FClock.counter(); }
@@ -80,6 +84,7 @@ public:
 private:
     std::optional<std::int64_t> FDrawnAt;
     std::optional<std::int64_t> FBlankedAt;
+    bool FCutShort = false;
 };
 
 // Hands the word's frame and the blank frame to the display server (X Present),
@@ -88,7 +93,8 @@ private:
 class TPresentScreen : public TWindowFlashScreen
 {
 public:
-    // refreshPeriodMS: the period the lock counts refreshes with; 0 when unknown.
+    // refreshPeriodMS: the period the lock, and the counter timing through a
+    // compositor, count refreshes with; 0 when unknown.
     // staleArea: where a word of an earlier flash may still be on the screen (its
     // blank frame may yet be replaced by this flash's word, when the server
     // carries it out late); this flash's frames cover it, and it is emptied.
@@ -99,6 +105,8 @@ public:
     void prepareFrames(std::int32_t x, std::int32_t y, const QString &word) override;
     bool showLocked(std::int32_t displayTimeMS) override;
     void showWord() override;
+    bool showBlankAfter(std::int32_t displayTimeMS) override;
+    void displayTimeOver() override;
     std::optional<std::int64_t> wordOnset() override;
     bool settled() override;
     std::int64_t nextReportDue() override;
@@ -118,8 +126,13 @@ private:
     // controls on it.
     QRect FArea;
     QRegion FChanged;
+    // The refreshes the word was planned for: by the lock, or by the counter
+    // timing through a compositor.
     std::optional<std::int32_t> FFramesPlanned;
+    bool FLocked = false;
     bool FHandedOver = false;
+    // The word was blanked before the screen or the counter ended it.
+    bool FCutShort = false;
     // Counter timing without a compositor: the blank is drawn at once, and the
     // server's answer confirms it.
     std::optional<std::int64_t> FBlankedAt;

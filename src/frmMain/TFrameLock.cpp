@@ -81,7 +81,8 @@ void TFrameLock::windowShown()
     if (window)
         connect(window, &QWindow::screenChanged, this, &TFrameLock::screenChanged,
                 Qt::UniqueConnection);
-    if (FOn && FRefreshPeriodMS <= 0)
+    // The counter timing needs the period too where a compositor refreshes the screen.
+    if (FRefreshPeriodMS <= 0)
         startMeasurement();
     updateStatusTip();
 }
@@ -90,8 +91,7 @@ void TFrameLock::screenChanged()
 {
     // Another screen may refresh at another rate.
     FRefreshPeriodMS = 0;
-    if (FOn)
-        startMeasurement();
+    startMeasurement();
     updateStatusTip();
 }
 
@@ -138,13 +138,18 @@ void TFrameLock::pollMeasurement()
 
 double TFrameLock::periodForFlash()
 {
-    if (!FOn || !FUnavailable.isEmpty())
+    if (!FUnavailable.isEmpty())
         return 0;
     if (FRefreshPeriodMS <= 0) {
         // A measurement that found nothing (a monitor asleep, a slow server) is
-        // not the last word: each flash that needs the period asks again.
-        if (!FRefreshClock->measuring())
+        // not the last word: each flash asks again. The lock waits for it; the
+        // counter timing only for one already running (at start, after a change
+        // of screen), and goes without it where the screen does not answer.
+        if (!FRefreshClock->measuring()) {
             startMeasurement();
+            if (!FOn)
+                return 0;
+        }
         const std::optional<double> period = FRefreshClock->waitForPeriod(kPeriodWaitMS);
         if (period)
             FRefreshPeriodMS = *period;

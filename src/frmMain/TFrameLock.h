@@ -40,9 +40,10 @@ public:
 
     // The window has been shown: what it can do is known now.
     void windowShown();
-    // The refresh period for a flash about to start; 0: the counter timing. When
-    // the last measurement found nothing, it is measured again, and the flash
-    // waits for it up to a second.
+    // The refresh period for a flash about to start (the lock counts refreshes
+    // with it, and the counter timing through a compositor); 0 while unknown.
+    // A measurement still running is waited for up to a second; when the last one
+    // found nothing, it is made again, and with the lock on waited for.
     double periodForFlash();
     // Says in the tips which timing the last flash used.
     void noteFlashTiming(bool locked);

@@ -8,6 +8,7 @@
 #include "frmMain/TFlashScreens.h"
 #include "frmMain/TFrameLock.h"
 #include "frmMain/TPrompter.h"
+#include "platform/Display.h"
 #include "platform/Platform.h"
 #include "ui_TMainForm.h"
 
@@ -255,6 +256,13 @@ void TMainForm::showEvent(QShowEvent *event)
         if (QWindow *window = windowHandle())
             window->installEventFilter(this);
         FFrameLock->windowShown();
+        // Another window that comes over this one during a flash hides the word
+        // or part of it: the flash ends there, and its record says so.
+        if (!FCoverWatch)
+            FCoverWatch = std::make_unique<platform::TCoverWatch>(windowHandle(), [this] {
+                if (FShowingScreen)
+                    ClearCanvas();
+            });
     }
 }
 

@@ -40,6 +40,9 @@ class TMainForm;
 }
 class TFrameLock;
 class TWindowFlashScreen;
+namespace platform {
+class TCoverWatch;
+}
 
 class TMainForm;
 
@@ -116,9 +119,10 @@ public:
     const TExercise &exercise() const { return FExercise; }
     bool adaptDisplayTime() const { return FExercise.adapting(); }
     bool advanceAfterMark() const { return FAdvanceAfterMark; }
-    // A mark's "Nächstes Wort" is waiting for its second.
+    // A mark's "Nächstes Wort" is waiting for its second, or for the word on the
+    // screen to go first.
     bool advancePending() const;
-    // How long a mark waits before it shows the next word.
+    // How long after the marked word went a mark shows the next word.
     static constexpr int kAdvanceDelayMS = 1000;
 
 signals:
@@ -170,10 +174,14 @@ private:
     void markLastFlash(TReadingMark mark);
     void stepDisplayTime(staircase::TDirection direction);
     // The refresh period that steps follow now; 0: the counter timing's steps.
-    double stepRefreshPeriodMS() const;
-    // A flash starts: the exercise takes it in (and its step, when adapting);
+    double stepRefreshPeriodMS();
+    // A flash starts: the exercise takes it in (and its step, when adapting,
+    // with the lock's steps where the lock is on and refreshPeriodMS known);
     // its number in the exercise.
-    std::uint64_t exerciseFlashStarts();
+    std::uint64_t exerciseFlashStarts(double refreshPeriodMS);
+    // A flash has ended and the exercise knows what it showed: a mark's advance
+    // that waited for the word to go starts its second.
+    void exerciseFlashEnded();
     void cancelAdvance();
     // Shows the exercise panel of the status line once there is something to show.
     void updateExercisePanel();
@@ -215,6 +223,8 @@ private:
 
     class TFlashAdapter;
     friend class TFlashAdapter;
+    class TFlashRun;
+    friend class TFlashRun;
 
     std::unique_ptr<Ui::TMainForm> ui;
     std::unique_ptr<TPrompter> FOwnPrompter;
@@ -249,6 +259,8 @@ private:
     // Set once the user marked a word or stepped the display time.
     bool FExerciseUsed = false;
     QTimer *FAdvanceTimer = nullptr;
+    // A mark came while its word was on the screen: the second starts when it goes.
+    bool FAdvanceAfterFlash = false;
     // Any key cancels a waiting advance; installed on the application meanwhile.
     QObject *FAdvanceKeyWatch = nullptr;
 
@@ -256,6 +268,11 @@ private:
 
     // Flashes running now (a handler inside a flash can start another).
     int FFlashDepth = 0;
+    // Installed on the application while flashes run: a window that opens then
+    // ends the flash whose word is on the screen.
+    QObject *FWindowOpenWatch = nullptr;
+    // Reports another window coming over this one.
+    std::unique_ptr<platform::TCoverWatch> FCoverWatch;
     // The way to the screen of the flash whose word is on the surface now; told
     // when the word must go, whoever blanks it.
     TWindowFlashScreen *FShowingScreen = nullptr;

@@ -115,18 +115,31 @@ void TMainForm::markLastFlash(TReadingMark mark)
     updateExercisePanel();
     if (FAdvanceAfterMark) {
         cancelAdvance();
-        FAdvanceTimer->start();
+        // A word still on the screen keeps its time: the second counts from its end.
+        if (FFlashDepth > 0)
+            FAdvanceAfterFlash = true;
+        else
+            FAdvanceTimer->start();
         qApp->installEventFilter(FAdvanceKeyWatch);
+    }
+}
+
+void TMainForm::exerciseFlashEnded()
+{
+    if (FFlashDepth == 0 && FAdvanceAfterFlash) {
+        FAdvanceAfterFlash = false;
+        FAdvanceTimer->start();
     }
 }
 
 bool TMainForm::advancePending() const
 {
-    return FAdvanceTimer->isActive();
+    return FAdvanceAfterFlash || FAdvanceTimer->isActive();
 }
 
 void TMainForm::cancelAdvance()
 {
+    FAdvanceAfterFlash = false;
     FAdvanceTimer->stop();
     qApp->removeEventFilter(FAdvanceKeyWatch);
 }
@@ -149,10 +162,11 @@ void TMainForm::stepDisplayTime(staircase::TDirection direction)
     updateExercisePanel();
 }
 
-double TMainForm::stepRefreshPeriodMS() const
+double TMainForm::stepRefreshPeriodMS()
 {
-    // Lock steps only where the flash will be locked with a period known now.
-    return FFrameLock->isOn() && FFrameLock->presentAvailable() ? FFrameLock->refreshPeriodMS() : 0;
+    // Lock steps where the flash will be locked; a period not known yet (at
+    // start, after a change of screen) is measured first.
+    return FFrameLock->isOn() && FFrameLock->presentAvailable() ? FFrameLock->periodForFlash() : 0;
 }
 
 void TMainForm::mnuAdaptDisplayTimeClick()
@@ -168,9 +182,10 @@ void TMainForm::mnuAdvanceAfterMarkClick()
         cancelAdvance();
 }
 
-std::uint64_t TMainForm::exerciseFlashStarts()
+std::uint64_t TMainForm::exerciseFlashStarts(double refreshPeriodMS)
 {
-    const TExercise::TStart start = FExercise.flashStarts(FDisplayTimeMS, stepRefreshPeriodMS());
+    const TExercise::TStart start =
+        FExercise.flashStarts(FDisplayTimeMS, FFrameLock->isOn() ? refreshPeriodMS : 0);
     if (start.displayTimeMS != FDisplayTimeMS) {
         FDisplayTimeMS = start.displayTimeMS;
         updateExercisePanel();

@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 #include "ui_TMainForm.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QMetaObject>
@@ -17,6 +18,7 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -28,7 +30,7 @@
 class TMainForm::TFlashAdapter : public TFlashHost
 {
 public:
-    // refreshPeriodMS: the period for the refresh-locked timing; 0: the counter timing.
+    // refreshPeriodMS: the screen's refresh period; 0 while unknown.
     TFlashAdapter(TMainForm &form, double refreshPeriodMS)
     {
         const TWindowFlashScreen::TClock clock{form.FCounter, CounterFrequency};
@@ -122,6 +124,66 @@ private:
     bool FPrioritiesRaised = false;
 };
 
+namespace {
+
+// Tells of every window of the program's own that opens (a menu, a dialog,
+// another window; not a tooltip) while it is installed on the application.
+class TWindowOpenWatch : public QObject
+{
+public:
+    TWindowOpenWatch(QWidget &mainWindow, std::function<void()> opened)
+        : QObject(&mainWindow), FMainWindow(mainWindow), FOpened(std::move(opened))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Show comes before the window is mapped.
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            const auto *widget = static_cast<QWidget *>(watched);
+            if (widget->isWindow() && widget != &FMainWindow &&
+                widget->windowType() != Qt::ToolTip)
+                FOpened();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget &FMainWindow;
+    std::function<void()> FOpened;
+};
+
+} // namespace
+
+// Counts the flashes running; while any runs, a window of the program's own that
+// opens over the word (a menu, a dialog) blanks it first, ending its flash.
+class TMainForm::TFlashRun
+{
+public:
+    explicit TFlashRun(TMainForm &form) : FForm(form)
+    {
+        if (FForm.FFlashDepth++ > 0)
+            return;
+        if (!FForm.FWindowOpenWatch)
+            FForm.FWindowOpenWatch = new TWindowOpenWatch(FForm, [form = &FForm] {
+                if (form->FShowingScreen)
+                    form->ClearCanvas();
+            });
+        qApp->installEventFilter(FForm.FWindowOpenWatch);
+    }
+    ~TFlashRun()
+    {
+        if (--FForm.FFlashDepth == 0)
+            qApp->removeEventFilter(FForm.FWindowOpenWatch);
+    }
+    TFlashRun(const TFlashRun &) = delete;
+    TFlashRun &operator=(const TFlashRun &) = delete;
+
+private:
+    TMainForm &FForm;
+};
+
 void TMainForm::ClearCanvas()
 {
     ui->surface->clearCanvas();
@@ -138,27 +200,28 @@ void TMainForm::ClearCanvas()
 
 void TMainForm::FlashWord(const QString &word)
 {
-    const std::uint64_t exerciseFlash = exerciseFlashStarts();
+    const double refreshPeriodMS = FFrameLock->periodForFlash();
+    const std::uint64_t exerciseFlash = exerciseFlashStarts(refreshPeriodMS);
     // A command inside the flash may change the display time; the record keeps
     // the one this flash was given.
     const std::int32_t requestedMS = FDisplayTimeMS;
-    const double refreshPeriodMS = FFrameLock->periodForFlash();
     TFlashAdapter adapter(*this, refreshPeriodMS);
-    ++FFlashDepth;
-    try {
+    {
+        TFlashRun run(*this);
         runWordFlash(adapter, adapter.screen(), word, requestedMS, CounterFrequency,
                      FFrameLock->isOn() ? TFlashTiming::RefreshLocked : TFlashTiming::Counter);
-    } catch (...) {
-        --FFlashDepth;
-        throw;
     }
-    --FFlashDepth;
     // Outside the timed interval, once the word is gone. A flash that another one
     // started inside it ends first and is recorded first.
-    if (const std::optional<TFlashShown> shown = adapter.shown()) {
+    const std::optional<TFlashShown> shown = adapter.shown();
+    if (shown) {
         recordFlash(word, requestedMS, *shown, exerciseFlash);
         noteShownFlash(word, requestedMS, *shown);
     }
+    // A word that never reached the screen was cut short before it began.
+    FExercise.flashEnds(exerciseFlash, shown ? shown->onScreenMS : 0.0,
+                        !shown || shown->cutShort);
+    exerciseFlashEnded();
     if (FFlashDepth == 0 && FCloseDuringFlash && !FClosed)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
@@ -185,10 +248,11 @@ void TMainForm::noteShownFlash(const QString &word, std::int32_t requestedMS,
         static const char *const confirmations[] = {"none", "server", "screen"};
         std::fprintf(stderr,
                      "flash word=%s requested_ms=%d locked=%d planned=%d shown=%d "
-                     "onscreen_ms=%.3f confirmed=%s\n",
+                     "onscreen_ms=%.3f confirmed=%s cut=%d\n",
                      word.toUtf8().constData(), requestedMS, shown.frameLocked ? 1 : 0,
                      shown.framesPlanned.value_or(-1), shown.framesShown.value_or(-1),
-                     shown.onScreenMS, confirmations[int(shown.confirmedBy)]);
+                     shown.onScreenMS, confirmations[int(shown.confirmedBy)],
+                     shown.cutShort ? 1 : 0);
         std::fflush(stderr);
     }
 }

@@ -4,6 +4,9 @@
 #include <QRegion>
 #include <QWindow>
 
+#include <functional>
+#include <memory>
+
 namespace platform {
 
 // Returns once the display server has carried out every drawing request sent so
@@ -15,5 +18,22 @@ void syncDisplay();
 // once, past the toolkit's painting, and sends the request off without waiting.
 // False where that cannot be done; the toolkit's next paint shows the same.
 bool fillOnScreen(QWindow *window, const QRegion &area, const QColor &color);
+
+// Tells whenever the display server reports that another window now covers part
+// or all of the window. Without a compositor the server's drawing is the screen,
+// so what lies under the other window is no longer seen; through a compositor
+// the server never reports it. Does nothing where there is no X server.
+class TCoverWatch
+{
+public:
+    TCoverWatch(QWindow *window, std::function<void()> covered);
+    ~TCoverWatch();
+    TCoverWatch(const TCoverWatch &) = delete;
+    TCoverWatch &operator=(const TCoverWatch &) = delete;
+
+private:
+    struct TData;
+    std::unique_ptr<TData> d;
+};
 
 } // namespace platform

@@ -1,10 +1,12 @@
 #include "platform/Display.h"
 #include "platform/XcbLinux.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -125,6 +127,52 @@ bool fillOnScreen(QWindow *window, const QRegion &area, const QColor &color)
                             std::uint32_t(rectangles.size()), rectangles.data());
     xcb_flush(connection);
     return true;
+}
+
+// Reads the server's visibility reports from the toolkit's events; the toolkit
+// itself does not ask for them, so the watch adds them to what the window selects.
+struct TCoverWatch::TData : QAbstractNativeEventFilter
+{
+    xcb_window_t window = 0;
+    std::function<void()> covered;
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & 0x7F) != XCB_VISIBILITY_NOTIFY)
+            return false;
+        const auto *visibility = reinterpret_cast<const xcb_visibility_notify_event_t *>(event);
+        if (visibility->window == window && visibility->state != XCB_VISIBILITY_UNOBSCURED)
+            covered();
+        return false;
+    }
+};
+
+TCoverWatch::TCoverWatch(QWindow *window, std::function<void()> covered)
+    : d(std::make_unique<TData>())
+{
+    xcb_connection_t *connection = qtConnection();
+    if (!connection || !window)
+        return;
+    d->window = xcb_window_t(window->winId());
+    d->covered = std::move(covered);
+    xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, d->window), nullptr);
+    if (!attributes)
+        return;
+    const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE;
+    std::free(attributes);
+    xcb_change_window_attributes(connection, d->window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
+    QCoreApplication::instance()->installNativeEventFilter(d.get());
+}
+
+TCoverWatch::~TCoverWatch()
+{
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->removeNativeEventFilter(d.get());
 }
 
 } // namespace platform

@@ -83,6 +83,12 @@ public:
     void showWord();
     // The blank at the next refresh.
     void showBlank();
+    // Once the word is on the screen: the blank `refreshes` refreshes after the
+    // word's, or at the first refresh after that the request can still reach.
+    void showBlankAfterWord(std::int32_t refreshes, double refreshPeriodMS);
+    // The blank was drawn into the window past the display server's presents
+    // (no compositor): nothing more is awaited.
+    void blankDrawn();
     // The blank at the next refresh, and whatever is still waiting for a later
     // refresh is withdrawn.
     void cancel();
@@ -113,6 +119,11 @@ private:
     void withdraw(std::uint64_t refresh);
     // Withdraws the locked blank still waiting for its refresh.
     void withdrawBlank();
+    // Hands the blank over for that refresh, or for the first after it that the
+    // request can still reach, due periods after the word's refresh.
+    void aimBlank(std::uint64_t refresh);
+    // The word came later than aimed at: its blank follows it by the planned refreshes.
+    void reaimBlank();
     void giveUp();
 
     std::unique_ptr<TData> d;

@@ -59,7 +59,7 @@ public:
                                  XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
         xcb_special_event_t *queue =
             xcb_register_for_special_xge(FConnection, &xcb_present_id, eventId, nullptr);
-        FWatched.push_back({window, eventId, queue, 1, 0, XCB_ATOM_NONE});
+        FWatched.push_back({window, eventId, queue, 1, 0});
     }
     void release(xcb_window_t window)
     {
@@ -143,15 +143,16 @@ public:
                          [window](const TWatched &w) { return w.window == window; });
         if (watched == FWatched.end())
             return false;
-        // The selection of the window's screen is looked up once; whether it has an
-        // owner, at every flash (a compositor may come or go).
-        if (!watched->compositorSelection)
-            watched->compositorSelection = compositorSelection(window);
-        if (!watched->compositorSelection)
+        // The selection of the window's screen is looked up once per window, and
+        // kept when the window is watched no more; whether it has an owner, at
+        // every flash (a compositor may come or go).
+        auto selection = FCompositorSelections.find(window);
+        if (selection == FCompositorSelections.end())
+            selection = FCompositorSelections.emplace(window, compositorSelection(window)).first;
+        if (!selection->second)
             return false;
         xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
-            FConnection, xcb_get_selection_owner(FConnection, watched->compositorSelection),
-            nullptr);
+            FConnection, xcb_get_selection_owner(FConnection, selection->second), nullptr);
         const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
         std::free(owner);
         return owned;
@@ -165,8 +166,6 @@ private:
         xcb_special_event_t *queue;
         int users;
         std::uint64_t lastTarget;
-        // _NET_WM_CM_Sn of the window's screen; 0 until looked up.
-        xcb_atom_t compositorSelection = XCB_ATOM_NONE;
     };
 
     // The selection a compositing manager of the window's screen owns.
@@ -235,6 +234,8 @@ private:
     xcb_connection_t *FConnection = nullptr;
     bool FXwayland = false;
     std::vector<TWatched> FWatched;
+    // _NET_WM_CM_Sn of each window's screen, once looked up (XCB_ATOM_NONE: none).
+    std::unordered_map<xcb_window_t, xcb_atom_t> FCompositorSelections;
     TPresentCompletions FReports;
     std::uint32_t FSerial = 0;
 };
@@ -474,6 +475,7 @@ struct TPresentedFlash::TData
     std::int32_t refreshes = 0;
     bool wordSettled = false;
     bool cancelled = false;
+    bool blankDrawn = false;
     std::int64_t deadline = 0;
     // When the screen's next report is expected; 0 when not known.
     std::int64_t wordDue = 0;
@@ -621,6 +623,62 @@ void TPresentedFlash::showBlank()
     d->deadline = displayClockNow() + kLongestRefreshMicroseconds + kAnswerMicroseconds;
 }
 
+void TPresentedFlash::showBlankAfterWord(std::int32_t refreshes, double refreshPeriodMS)
+{
+    if (!isValid() || !d->wordSerial || finished() || !FWord.known() || d->blankTarget)
+        return;
+    d->refreshes = std::max(refreshes, 1);
+    d->periodMS = refreshPeriodMS;
+    aimBlank(std::uint64_t(FWord.refresh) + std::uint64_t(d->refreshes));
+}
+
+void TPresentedFlash::aimBlank(std::uint64_t refresh)
+{
+    const double period = d->periodMS * 1000.0;
+    const auto dueAt = [&](std::uint64_t target) {
+        return FWord.microseconds + std::int64_t(double(target - std::uint64_t(FWord.refresh)) * period);
+    };
+    // A refresh the request can no longer reach in time would take the blank
+    // whenever the server gets to it: the next one that can be met is aimed at
+    // instead, and the record counts the refreshes the screen showed.
+    const std::int64_t clock = displayClockNow();
+    std::uint64_t target = std::max(refresh, d->channel->lastTarget(d->window) + 1);
+    while (dueAt(target) - clock < kTargetMarginMicroseconds)
+        ++target;
+    d->blankTarget = target;
+    d->blankTargetSerial = presentExpected(d->blankPixmap, target);
+    d->blankSerials.push_back(d->blankTargetSerial);
+    xcb_flush(d->channel->connection());
+    d->blankDue = dueAt(target);
+    d->deadline = d->blankDue + kAnswerMicroseconds;
+}
+
+void TPresentedFlash::reaimBlank()
+{
+    TPresentChannel &channel = *d->channel;
+    // The blank's own report may be in already: then it was shown, and it is
+    // what ended the word.
+    if (const std::optional<TFrameStamp> blank = channel.take(d->blankTargetSerial)) {
+        FBlank = *blank;
+        return;
+    }
+    // A blank due within the margin may be carried out before its withdrawal
+    // reaches the server: it stays, and the word is shown what it is shown.
+    const std::int64_t blankDue =
+        FWord.microseconds +
+        std::int64_t(double(d->blankTarget - std::uint64_t(FWord.refresh)) * d->periodMS * 1000.0);
+    if (blankDue - displayClockNow() < kTargetMarginMicroseconds)
+        return;
+    withdrawBlank();
+    aimBlank(std::uint64_t(FWord.refresh) + std::uint64_t(d->refreshes));
+}
+
+void TPresentedFlash::blankDrawn()
+{
+    if (isValid() && d->wordSettled)
+        d->blankDrawn = true;
+}
+
 void TPresentedFlash::cancel()
 {
     if (!isValid() || !d->wordSerial || finished() || d->cancelled)
@@ -661,16 +719,8 @@ void TPresentedFlash::poll()
             // blank frame that keeps its own: that one goes, and the blank follows
             // the word by the planned refreshes.
             if (FWord.known() && d->blankTarget && FWord.refresh > FWordTarget &&
-                std::uint64_t(FWord.refresh) < d->blankTarget) {
-                withdrawBlank();
-                d->blankTarget = std::uint64_t(FWord.refresh) + std::uint64_t(d->refreshes);
-                d->blankTargetSerial = presentExpected(d->blankPixmap, d->blankTarget);
-                d->blankSerials.push_back(d->blankTargetSerial);
-                xcb_flush(channel.connection());
-                d->blankDue =
-                    FWord.microseconds + std::int64_t(double(d->refreshes) * d->periodMS * 1000.0);
-                d->deadline = d->blankDue + kAnswerMicroseconds;
-            }
+                std::uint64_t(FWord.refresh) < d->blankTarget)
+                reaimBlank();
         }
     for (const std::uint32_t serial : d->blankSerials)
         if (const std::optional<TFrameStamp> blank = channel.take(serial)) {
@@ -691,7 +741,11 @@ void TPresentedFlash::poll()
         d->blankTarget = 0;
         return;
     }
-    if (displayClockNow() > d->deadline)
+    // The server is given up on only while an answer is awaited, counted from
+    // when it is due: a word the counter times waits for no answer meanwhile,
+    // however long its display time.
+    const bool awaiting = !d->wordSettled || !d->blankSerials.empty();
+    if (awaiting && displayClockNow() > d->deadline)
         giveUp();
 }
 
@@ -723,7 +777,7 @@ bool TPresentedFlash::wordSettled() const
 
 bool TPresentedFlash::finished() const
 {
-    return !isValid() || !d->wordSerial || FGivenUp || FBlank.known();
+    return !isValid() || !d->wordSerial || FGivenUp || FBlank.known() || d->blankDrawn;
 }
 
 std::int64_t TPresentedFlash::nextReportDue() const

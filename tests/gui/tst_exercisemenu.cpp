@@ -12,10 +12,13 @@
 #include <QChartView>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QMenu>
 #include <QScatterSeries>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 #include <functional>
@@ -293,6 +296,84 @@ private slots:
         QCOMPARE(fixture.position(), status::positionText(2, 40));
     }
 
+    // A mark given while its word is on the screen never cuts the word: the
+    // second counts from the word's end.
+    void nextWordWaitsForTheMarkedWordToGo()
+    {
+        TMainFormFixture fixture;
+        startWithList(fixture);
+        fixture.trigger("mnuAdvanceAfterMark");
+        fixture.form->setDisplayTimeMS(1500);
+        QTimer::singleShot(300, fixture.form.get(), [&] {
+            press(fixture, Qt::Key_R);
+            QVERIFY(fixture.form->isFlashing());
+        });
+        QElapsedTimer clock;
+        clock.start();
+        fixture.click("btnDisplay");
+        const qint64 wordWent = clock.elapsed();
+        QVERIFY(fixture.form->advancePending());
+        const TFlashRecordEntry &first = fixture.form->flashRecord().at(0);
+        QVERIFY(!first.cutShort);
+        QVERIFY2(first.onScreenMS >= 1500, qPrintable(QString::number(first.onScreenMS)));
+        QCOMPARE(first.mark, TReadingMark::Right);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.form->currentIndex(), 1, 4000);
+        const qint64 nextWord = clock.elapsed();
+        QVERIFY2(nextWord - wordWent >= TMainForm::kAdvanceDelayMS - 50,
+                 qPrintable(QStringLiteral("%1 ms after the word went").arg(nextWord - wordWent)));
+        QVERIFY(!fixture.form->exercise().at(0).cutShort);
+    }
+
+    // A menu opened over the word ends its flash: the record, the exercise and
+    // the chart count it as cut short, its mark moves no staircase, and the
+    // per-time table counts it apart.
+    void menuDuringAFlashCutsItShort()
+    {
+        TMainFormFixture fixture;
+        startWithList(fixture);
+        fixture.trigger("mnuAdaptDisplayTime");
+        fixture.form->setDisplayTimeMS(40);
+        fixture.click("btnDisplay");
+        press(fixture, Qt::Key_R);
+        fixture.form->setDisplayTimeMS(2000);
+        QMenu *menu = fixture.form->findChild<QMenu *>(QStringLiteral("mnuExercise"));
+        QVERIFY(menu);
+        QTimer::singleShot(300, menu, [&] {
+            QVERIFY(fixture.form->isFlashing());
+            menu->popup(fixture.form->mapToGlobal(QPoint(10, 10)));
+            QTimer::singleShot(50, menu, &QMenu::close);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        fixture.click("btnNext");
+        press(fixture, Qt::Key_R);
+        const TFlashRecordEntry &cut = fixture.form->flashRecord().at(1);
+        QVERIFY(cut.cutShort);
+        QVERIFY2(cut.onScreenMS >= 250 && cut.onScreenMS < 1000,
+                 qPrintable(QString::number(cut.onScreenMS)));
+        const TExercise &exercise = fixture.form->exercise();
+        QVERIFY(exercise.at(1).cutShort);
+        QCOMPARE(exercise.at(1).shownMS, cut.onScreenMS);
+        QCOMPARE(exercise.counts().cutShort, qsizetype(1));
+        // Two right in a row, but one of them cut: no step.
+        fixture.click("btnNext");
+        QCOMPARE(fixture.form->flashRecord().at(2).requestedMS, 2000);
+        openWindow<TEvaluationForm>(fixture, "mnuEvaluation", [&](TEvaluationForm &form) {
+            const QChart &chart = *form.chartView()->chart();
+            QCOMPARE(points(chart, evaluation::kCutShortSeries),
+                     (QList<QPointF>{{2, cut.onScreenMS}}));
+            QCOMPARE(points(chart, evaluation::kRightSeries), (QList<QPointF>{{1, 40}}));
+            QCOMPARE(form.summaryValue(QStringLiteral("Abgebrochen:")).left(2),
+                     QStringLiteral("1 "));
+            const QTableWidget *table = form.table();
+            QCOMPARE(table->rowCount(), 2);
+            const QStringList rows[] = {{"40", "1", "1", "0", "0"}, {"2.000", "1", "0", "0", "1"}};
+            for (int row = 0; row < 2; ++row)
+                for (int column = 0; column < 5; ++column)
+                    QCOMPARE(table->item(row, column)->text(), rows[row][column]);
+        });
+    }
+
     void anotherKeyCancelsTheNextWord_data()
     {
         QTest::addColumn<int>("key");
@@ -411,6 +492,9 @@ private slots:
         });
     }
 
+    // A fixed sequence of marks from 40 ms: its reversals and threshold worked out
+    // by hand. The last mark makes the sixth reversal, and the evaluation opened
+    // right after it (no next word) already counts it.
     void evaluationShowsReversalsAndTheThreshold()
     {
         TMainFormFixture fixture;
@@ -418,28 +502,24 @@ private slots:
         fixture.trigger("mnuAdaptDisplayTime");
         fixture.form->setDisplayTimeMS(40);
         fixture.click("btnDisplay");
-        // Two right, one wrong: the staircase turns twice in every three words.
-        for (int flash = 0; flash < 12; ++flash) {
-            press(fixture, flash % 3 == 2 ? Qt::Key_F : Qt::Key_R);
-            fixture.click("btnNext");
+        const QString marks = QStringLiteral("RRFFRRRRFRRFFRR");
+        for (qsizetype flash = 0; flash < marks.size(); ++flash) {
+            press(fixture, marks.at(flash) == u'F' ? Qt::Key_F : Qt::Key_R);
+            if (flash + 1 < marks.size())
+                fixture.click("btnNext");
         }
-        const TExercise &exercise = fixture.form->exercise();
-        QVERIFY(exercise.reversalTimes().size() >= 6);
-        const double threshold = *exercise.thresholdMS();
+        QCOMPARE(fixture.form->exercise().size(), qsizetype(15));
         openWindow<TEvaluationForm>(fixture, "mnuEvaluation", [&](TEvaluationForm &form) {
             const QChart &chart = *form.chartView()->chart();
-            QList<QPointF> expected;
-            for (qsizetype index = 0; index < exercise.size(); ++index)
-                if (exercise.at(index).reversal)
-                    expected << QPointF(double(exercise.at(index).number),
-                                        exercise.at(index).displayTimeMS);
-            QCOMPARE(points(chart, evaluation::kReversalSeries), expected);
+            const QList<QPointF> reversals{{3, 36}, {6, 44}, {9, 36}, {11, 40}, {12, 36}, {15, 44}};
+            QCOMPARE(points(chart, evaluation::kReversalSeries), reversals);
+            // (36 + 44 + 36 + 40 + 36 + 44) / 6
             const QList<QPointF> line = points(chart, evaluation::kThresholdSeries);
             QCOMPARE(line.size(), 2);
-            QCOMPARE(line.at(0).y(), threshold);
-            QCOMPARE(line.at(1).y(), threshold);
-            QVERIFY(form.summaryValue(QStringLiteral("Schwelle:"))
-                        .startsWith(millisecondsText(threshold)));
+            QCOMPARE(qRound(line.at(0).y() * 1000), 39'333);
+            QCOMPARE(line.at(1).y(), line.at(0).y());
+            QCOMPARE(form.summaryValue(QStringLiteral("Schwelle:")).left(7),
+                     QStringLiteral("39,3 ms"));
         });
     }
 

@@ -24,6 +24,19 @@ void markAsScripted(TExercise &exercise, const QString &marks)
     }
 }
 
+// One flash at displayTimeMS, marked as scripted; an "X" among the marks cuts
+// it short after a fifth of its time. Returns its display time.
+std::int32_t runFlash(TExercise &exercise, std::int32_t displayTimeMS, const QString &marks,
+                      double periodMS = 0)
+{
+    const TExercise::TStart start = exercise.flashStarts(displayTimeMS, periodMS);
+    markAsScripted(exercise, marks);
+    const bool cutShort = marks.contains(u'X');
+    exercise.flashEnds(start.number, cutShort ? start.displayTimeMS / 5.0 : start.displayTimeMS,
+                       cutShort);
+    return start.displayTimeMS;
+}
+
 // Runs one flash per entry of `marks`, then one more, with adaptation on from
 // `startMS`; the display time of every flash.
 QList<int> adaptedTimes(const QStringList &marks, int startMS, double periodMS = 0)
@@ -32,13 +45,20 @@ QList<int> adaptedTimes(const QStringList &marks, int startMS, double periodMS =
     exercise.setAdapting(true);
     std::int32_t displayTimeMS = startMS;
     QList<int> times;
-    for (qsizetype flash = 0; flash <= marks.size(); ++flash) {
-        displayTimeMS = exercise.flashStarts(displayTimeMS, periodMS).displayTimeMS;
-        times << displayTimeMS;
-        if (flash < marks.size())
-            markAsScripted(exercise, marks.at(flash));
-    }
+    for (const QString &flash : marks)
+        times << (displayTimeMS = runFlash(exercise, displayTimeMS, flash, periodMS));
+    times << exercise.flashStarts(displayTimeMS, periodMS).displayTimeMS;
     return times;
+}
+
+// The numbers of the flashes that are reversals.
+QList<std::uint64_t> reversalNumbers(const TExercise &exercise)
+{
+    QList<std::uint64_t> reversals;
+    for (qsizetype index = 0; index < exercise.size(); ++index)
+        if (exercise.at(index).reversal)
+            reversals << exercise.at(index).number;
+    return reversals;
 }
 
 } // namespace
@@ -143,6 +163,12 @@ private slots:
             << QList<int>{250, 250, 233, 250, 267};
         QTest::newRow("144 Hz, one refresh per step")
             << QStringList{"R", "R", "F"} << 250 << k144Hz << QList<int>{250, 250, 243, 250};
+        // A word cut short was no trial at its display time: its mark neither
+        // steps nor breaks a run of right words.
+        QTest::newRow("a wrong on a cut word does not step")
+            << QStringList{"R", "FX", "R"} << 250 << 0.0 << QList<int>{250, 250, 250, 225};
+        QTest::newRow("a right on a cut word does not count")
+            << QStringList{"R", "RX", "F"} << 250 << 0.0 << QList<int>{250, 250, 250, 278};
     }
     void marksStepTheDisplayTime()
     {
@@ -156,10 +182,8 @@ private slots:
     void withoutAdaptationMarksDoNotStep()
     {
         TExercise exercise;
-        for (int flash = 0; flash < 4; ++flash) {
-            QCOMPARE(exercise.flashStarts(250, 0).displayTimeMS, 250);
-            exercise.markLast(flash == 3 ? TReadingMark::Wrong : TReadingMark::Right);
-        }
+        for (int flash = 0; flash < 4; ++flash)
+            QCOMPARE(runFlash(exercise, 250, flash == 3 ? "F" : "R"), 250);
         // Switched on, the last mark counts from the next flash on.
         exercise.setAdapting(true);
         QCOMPARE(exercise.flashStarts(250, 0).displayTimeMS, 278);
@@ -189,18 +213,59 @@ private slots:
         exercise.setAdapting(true);
         std::int32_t time = 250;
         const QString marks = QStringLiteral("RRRRFRRFFRR");
-        for (const QChar mark : marks) {
-            time = exercise.flashStarts(time, 0).displayTimeMS;
-            markAsScripted(exercise, QString(mark));
-        }
+        for (const QChar mark : marks)
+            time = runFlash(exercise, time, QString(mark));
         exercise.flashStarts(time, 0);
-        QList<std::uint64_t> reversals;
-        for (qsizetype index = 0; index < exercise.size(); ++index)
-            if (exercise.at(index).reversal)
-                reversals << exercise.at(index).number;
-        QCOMPARE(reversals, (QList<std::uint64_t>{5, 7, 8, 11}));
+        QCOMPARE(reversalNumbers(exercise), (QList<std::uint64_t>{5, 7, 8, 11}));
         QCOMPARE(exercise.reversalTimes(), (std::vector<std::int32_t>{203, 226, 203, 251}));
         QCOMPARE(exercise.thresholdMS(), std::nullopt);
+    }
+
+    // The mark that turns the staircase makes its flash a reversal at once, not
+    // only when the next flash starts; a correction takes it back.
+    void reversalIsKnownAtItsMark()
+    {
+        TExercise exercise;
+        exercise.setAdapting(true);
+        std::int32_t time = 250;
+        for (const QChar mark : QStringLiteral("RRRRFRRFFRRFR"))
+            time = runFlash(exercise, time, QString(mark));
+        QCOMPARE(exercise.reversalTimes(), (std::vector<std::int32_t>{203, 226, 203, 251, 226}));
+        QCOMPARE(exercise.thresholdMS(), std::nullopt);
+        // The fourteenth word, marked right: the sixth reversal, before any next word.
+        const std::uint64_t last = exercise.flashStarts(time, 0).number;
+        QCOMPARE(last, std::uint64_t(14));
+        exercise.markLast(TReadingMark::Right);
+        QCOMPARE(reversalNumbers(exercise), (QList<std::uint64_t>{5, 7, 8, 11, 12, 14}));
+        QCOMPARE(exercise.reversalTimes(),
+                 (std::vector<std::int32_t>{203, 226, 203, 251, 226, 251}));
+        QVERIFY(exercise.thresholdMS());
+        QCOMPARE(qRound(*exercise.thresholdMS() * 1000), 226'667);
+        exercise.markLast(TReadingMark::None);
+        QCOMPARE(exercise.thresholdMS(), std::nullopt);
+        exercise.markLast(TReadingMark::Right);
+        // Cut short, the word is no reversal after all.
+        exercise.flashEnds(last, 40, true);
+        QCOMPARE(exercise.thresholdMS(), std::nullopt);
+    }
+
+    // A flash that starts while another has not ended blanks that one's word
+    // first: the earlier flash was cut short, whatever it reports later.
+    void aFlashInsideAnotherCutsItShort()
+    {
+        TExercise exercise;
+        const std::uint64_t outer = exercise.flashStarts(1000, 0).number;
+        exercise.markLast(TReadingMark::Right);
+        const std::uint64_t inner = exercise.flashStarts(1000, 0).number;
+        exercise.flashEnds(inner, 1000, false);
+        exercise.flashEnds(outer, 1000, false);
+        QVERIFY(exercise.at(0).cutShort);
+        QVERIFY(!exercise.at(1).cutShort);
+        QCOMPARE(exercise.at(0).shownMS, 1000.0);
+        QCOMPARE(exercise.counts().cutShort, qsizetype(1));
+        // Unknown and dropped numbers are ignored.
+        exercise.flashEnds(99, 5, true);
+        QCOMPARE(exercise.counts().cutShort, qsizetype(1));
     }
 
     void threshold_data()
@@ -231,30 +296,30 @@ private slots:
     void countsAndTableOfDisplayTimes()
     {
         TExercise exercise;
-        const std::pair<int, TReadingMark> flashes[] = {{250, TReadingMark::Right},
-                                                        {250, TReadingMark::Wrong},
-                                                        {300, TReadingMark::None},
-                                                        {40, TReadingMark::Right},
-                                                        {250, TReadingMark::Right}};
-        for (const auto &[time, mark] : flashes) {
-            exercise.flashStarts(time, 0);
-            exercise.markLast(mark);
-        }
+        const std::pair<int, QString> flashes[] = {{250, "R"}, {250, "F"}, {300, "."},
+                                                   {40, "R"},  {250, "R"}, {250, "FX"},
+                                                   {300, "X"}};
+        for (const auto &[time, marks] : flashes)
+            runFlash(exercise, time, marks);
         const TExerciseCounts counts = exercise.counts();
-        QCOMPARE(counts.shown, qsizetype(5));
+        QCOMPARE(counts.shown, qsizetype(7));
         QCOMPARE(counts.right, qsizetype(3));
-        QCOMPARE(counts.wrong, qsizetype(1));
-        QCOMPARE(counts.unmarked(), qsizetype(1));
-        QCOMPARE(counts.shareRight(), std::optional<double>(0.75));
+        QCOMPARE(counts.wrong, qsizetype(2));
+        QCOMPARE(counts.cutShort, qsizetype(2));
+        QCOMPARE(counts.unmarked(), qsizetype(2));
+        QCOMPARE(counts.shareRight(), std::optional<double>(0.6));
+        // Cut words are counted apart in their display time's row, marks and all.
         const std::vector<TDisplayTimeRow> table = exercise.displayTimeTable();
         QCOMPARE(table.size(), std::size_t(3));
-        const int expected[3][4] = {{40, 1, 1, 0}, {250, 3, 2, 1}, {300, 1, 0, 0}};
+        const int expected[3][5] = {{40, 1, 1, 0, 0}, {250, 3, 2, 1, 1}, {300, 1, 0, 0, 1}};
         for (std::size_t row = 0; row < 3; ++row) {
             QCOMPARE(table[row].displayTimeMS, expected[row][0]);
             QCOMPARE(table[row].shown, qsizetype(expected[row][1]));
             QCOMPARE(table[row].right, qsizetype(expected[row][2]));
             QCOMPARE(table[row].wrong, qsizetype(expected[row][3]));
+            QCOMPARE(table[row].cutShort, qsizetype(expected[row][4]));
         }
+        QCOMPARE(exercise.at(5).shownMS, 50.0);
         QCOMPARE(TExerciseCounts().shareRight(), std::nullopt);
     }
 
@@ -266,10 +331,12 @@ private slots:
         const TReadingMark marks[] = {TReadingMark::Right, TReadingMark::Right, TReadingMark::Wrong,
                                       TReadingMark::None, TReadingMark::Right};
         for (const TReadingMark mark : marks) {
-            exercise.flashStarts(250, 0);
+            const std::uint64_t number = exercise.flashStarts(250, 0).number;
             exercise.markLast(mark);
+            exercise.flashEnds(number, 250, number == 1 || number == 4);
         }
         QCOMPARE(exercise.size(), qsizetype(3));
+        QCOMPARE(exercise.counts().cutShort, qsizetype(1));
         QCOMPARE(exercise.at(0).number, std::uint64_t(3));
         QCOMPARE(exercise.counts().right, qsizetype(1));
         QCOMPARE(exercise.counts().wrong, qsizetype(1));

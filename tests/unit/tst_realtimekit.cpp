@@ -69,6 +69,8 @@ public:
     void prepareFrames(std::int32_t, std::int32_t, const QString &) override { drawn = true; }
     bool showLocked(std::int32_t) override { return false; }
     void showWord() override {}
+    bool showBlankAfter(std::int32_t) override { return false; }
+    void displayTimeOver() override {}
     std::optional<std::int64_t> wordOnset() override { return FCounter; }
     bool settled() override { return true; }
     std::int64_t nextReportDue() override { return FCounter; }

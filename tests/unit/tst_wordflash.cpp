@@ -27,6 +27,8 @@ public:
     std::int64_t displayDelay = 0;
     // The screen's side.
     bool canLock = false;
+    // The counter timing through a compositor: the screen times the blank.
+    bool blanksAfterRefreshes = false;
     std::optional<std::int64_t> onset;
     std::optional<std::int64_t> reportedOnset;
     int reportsBeforeOnset = 0;
@@ -72,6 +74,13 @@ public:
         if (!reportedOnset)
             onset = readCounter();
     }
+    bool showBlankAfter(std::int32_t displayTimeMS) override
+    {
+        if (blanksAfterRefreshes)
+            calls << QStringLiteral("blank after %1").arg(displayTimeMS);
+        return blanksAfterRefreshes;
+    }
+    void displayTimeOver() override { calls << "time over"; }
     std::optional<std::int64_t> wordOnset() override
     {
         if (reportsBeforeOnset > 0) {
@@ -136,10 +145,11 @@ private slots:
     {
         TRecordingHost host;
         runWordFlash(host, host, QStringLiteral("Haus"), 250, 1000);
-        const QStringList expected{"class high",     "boost enabled", "thread time-critical",
-                                   "clear",          "measure Haus",  "draw 324,209 Haus",
-                                   "refresh",        "wake display",  "thread normal",
-                                   "boost disabled", "class normal",  "clear"};
+        const QStringList expected{"class high",     "boost enabled",  "thread time-critical",
+                                   "clear",          "measure Haus",   "draw 324,209 Haus",
+                                   "refresh",        "wake display",   "time over",
+                                   "thread normal",  "boost disabled", "class normal",
+                                   "clear"};
         QCOMPARE(host.calls, expected);
     }
 
@@ -375,6 +385,7 @@ private slots:
         QCOMPARE(tail, (QStringList{"clear", "sleep", "sleep"}));
     }
 
+    // An aborted wait ends at once, and the word was not shown its time.
     void abortEndsTheWaitAtOnce()
     {
         TRecordingHost host;
@@ -383,6 +394,45 @@ private slots:
         QCOMPARE(host.passes, 3);
         QCOMPARE(host.callsWithout("measure").last(), QStringLiteral("clear"));
         QVERIFY(host.calls.contains("class normal"));
+        QVERIFY(!host.calls.contains("time over"));
+    }
+
+    // A wait that runs its whole time tells the screen before the surface is
+    // blanked, also when an abort comes in its last pass.
+    void fullWaitTellsTheScreen_data()
+    {
+        QTest::addColumn<int>("abortAfterPasses");
+        QTest::newRow("no abort") << -1;
+        QTest::newRow("abort in the last pass") << 251;
+    }
+    void fullWaitTellsTheScreen()
+    {
+        QFETCH(int, abortAfterPasses);
+        TRecordingHost host;
+        host.abortAfterPasses = abortAfterPasses;
+        runWordFlash(host, host, QStringLiteral("Haus"), 250, 1000);
+        QCOMPARE(host.passes, 251);
+        const QStringList calls = host.callsWithout("wake");
+        QCOMPARE(calls.mid(calls.indexOf("refresh") + 1, 2),
+                 (QStringList{"time over", "thread normal"}));
+    }
+
+    // Through a compositor the counter timing leaves the blank to the screen once
+    // the word is there: no busy wait, the flash sleeps until the screen is done.
+    void compositedCounterTimingLeavesTheBlankToTheScreen()
+    {
+        TRecordingHost host;
+        host.blanksAfterRefreshes = true;
+        host.reportsBeforeOnset = 1;
+        host.reportsBeforeSettled = 2;
+        runWordFlash(host, host, QStringLiteral("Haus"), 35, 1000);
+        const QStringList expected{"class high",      "boost enabled", "thread time-critical",
+                                   "clear",           "measure Haus",  "draw 324,209 Haus",
+                                   "refresh",         "sleep",         "blank after 35",
+                                   "sleep",           "sleep",         "thread normal",
+                                   "boost disabled",  "class normal",  "clear"};
+        QCOMPARE(host.calls, expected);
+        QCOMPARE(host.passes, 0);
     }
 };
 
