@@ -59,9 +59,10 @@ void printSeries(const TRow &row, const TFrameSeries &series, const QString &tim
          QString::number(series.medianLatencyMs(), 'f', 1),
          QString::number(series.otherLoad, 'f', 0),
          cpu >= 0 ? QString::number(cpu, 'f', 0) : QStringLiteral("-"),
-         !locked               ? QStringLiteral("-")
-         : meetsTarget(series) ? QStringLiteral("met")
-                               : QStringLiteral("MISSED")});
+         // The counter timing counts whole refreshes only through a compositor.
+         !locked && series.desktop == QLatin1String("plain") ? QStringLiteral("-")
+         : meetsTarget(series)                               ? QStringLiteral("met")
+                                                             : QStringLiteral("MISSED")});
 }
 
 } // namespace
@@ -149,14 +150,16 @@ void printLegend(bool selfTest)
         << (selfTest
                 ? "program frames: the frames between the two presents as the server reported\n"
                   "them;"
-                : "program frames: locked, the frames the program says Present showed;\n"
-                  "counter, its on-screen time in whole frames; \"-\" when the program does\n"
-                  "not report its flashes;")
+                : "program frames: locked, and counter through a compositor, the frames the\n"
+                  "program says Present showed; counter on a plain X server, its on-screen\n"
+                  "time in whole frames; \"-\" when the program does not report its flashes;")
         << " agree: flashes whose program frames equal the monitor's;\n"
            "exactN: share of flashes with exactly N; latency: median ms from the key to the\n"
            "start of the first frame with the word; other%: processor time of processes\n"
            "outside the benchmark, percent of a core; cpu%: processor time the program used\n"
-           "over the series per second of requested display time, percent of a core.\n";
+           "over the series per second of requested display time, percent of a core;\n"
+           "target: every counted flash exactly N with the program agreeing (the lock, and\n"
+           "the counter timing on a compositing desktop).\n";
 }
 
 bool writeCsv(const QString &path, const std::vector<TFrameSeries> &all)

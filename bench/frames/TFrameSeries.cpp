@@ -25,7 +25,8 @@ std::vector<TProgramFlash> parseFlashLog(const QByteArray &output)
     // The fields are found by name wherever they stand after the word, so that a
     // line with more fields still counts.
     static const QRegularExpression field(
-        QStringLiteral(R"( (locked|planned|shown|onscreen_ms)=(-?[\d.]+)(?= |$))"));
+        QStringLiteral(R"( (locked|planned|shown|onscreen_ms|cut)=(-?[\d.]+)(?= |$))"));
+    static const QRegularExpression confirmed(QStringLiteral(R"( confirmed=(\w+)(?= |$))"));
     std::vector<TProgramFlash> result;
     for (const QByteArray &bytes : output.split('\n')) {
         const QString line = QString::fromUtf8(bytes).trimmed();
@@ -44,10 +45,14 @@ std::vector<TProgramFlash> parseFlashLog(const QByteArray &output)
                 flash.planned = value.toInt();
             else if (name == QLatin1String("shown"))
                 flash.shown = value.toInt();
+            else if (name == QLatin1String("cut"))
+                flash.cutShort = value == QLatin1String("1");
             else
                 flash.onscreenMs = value.toDouble();
-            ++found;
+            found += name == QLatin1String("cut") ? 0 : 1;
         }
+        if (const QRegularExpressionMatch match = confirmed.match(line, fieldsFrom); match.hasMatch())
+            flash.confirmedBy = match.captured(1);
         if (found == 4)
             result.push_back(flash);
     }
@@ -96,7 +101,8 @@ int TFrameSeries::programFrames(std::size_t flash) const
     if (flash >= program.size())
         return -1;
     const TProgramFlash &said = program[flash];
-    if (said.locked)
+    // The lock, and the counter timing through a compositor, count refreshes.
+    if (said.locked || said.shown >= 0)
         return said.shown;
     return said.onscreenMs >= 0 ? int(std::lround(said.onscreenMs / periodMs)) : -1;
 }

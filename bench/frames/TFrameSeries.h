@@ -9,14 +9,18 @@
 
 // What the program said of one flash: with TARVENAU_FLASH_LOG set it writes a line
 // "flash word=... requested_ms=... locked=0|1 planned=N shown=M onscreen_ms=x.x"
-// to its standard error for each, perhaps with more fields. planned and shown are
-// -1 with the counter timing.
+// to its standard error for each, perhaps with more fields ("confirmed=none|server|
+// screen", "cut=0|1"). planned and shown are -1 with the counter timing where no
+// compositor stands between the program and the screen.
 struct TProgramFlash
 {
     bool locked = false;
     int planned = -1;
     int shown = -1;
     double onscreenMs = -1;
+    // Who confirmed the time on the screen; empty when the line does not say.
+    QString confirmedBy;
+    bool cutShort = false;
 };
 
 // The flash lines among the program's output, in order.
@@ -56,8 +60,9 @@ struct TFrameSeries
     // Never appeared, or never went, or came back.
     int missing() const;
     int stuck() const;
-    // The frames the program counted for a flash: those Present reported with the
-    // lock; its on-screen time in whole frames with the counter; -1 if unknown.
+    // The frames the program counted for a flash: those Present reported (the
+    // lock, and the counter timing through a compositor); its on-screen time in
+    // whole frames with the counter elsewhere; -1 if unknown.
     int programFrames(std::size_t flash) const;
     // "2: 25, 3: 5" over the counted flashes.
     QString monitorDistribution() const;

@@ -238,7 +238,11 @@ public:
                 series, [&] { client.flash(FClock.frameAt(monotonicNs()), frames); },
                 [&] {
                     const int reported = client.lastFlashFrames(kTimeoutMs);
-                    series.program.push_back({true, frames, reported, -1});
+                    TProgramFlash said;
+                    said.locked = true;
+                    said.planned = frames;
+                    said.shown = reported;
+                    series.program.push_back(said);
                 });
             series.otherLoad = otherLoad.stop();
             result.push_back(series);

@@ -124,6 +124,9 @@ private:
     void aimBlank(std::uint64_t refresh);
     // The word came later than aimed at: its blank follows it by the planned refreshes.
     void reaimBlank();
+    // Through a compositor: wakes it a few refreshes before a blank that comes
+    // long after the word.
+    void wakeBefore(std::uint64_t blankRefresh);
     void giveUp();
 
     std::unique_ptr<TData> d;

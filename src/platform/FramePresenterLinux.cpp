@@ -462,6 +462,14 @@ struct TPresentedFlash::TData
     // for a refresh replaces one still waiting for that refresh, so this
     // withdraws it.
     xcb_pixmap_t nothingPixmap = 0;
+    // One pixel that the word frame and the blank frame have alike, and where it
+    // lies in the window: presented a few refreshes before the blank, it changes
+    // nothing on the screen, whenever it comes, but wakes a compositor that has
+    // gone idle over a long word, so that the blank reaches the screen with the
+    // refresh the server reports for it.
+    xcb_pixmap_t wakePixmap = 0;
+    std::int16_t wakeX = 0;
+    std::int16_t wakeY = 0;
     std::int16_t x = 0;
     std::int16_t y = 0;
     double periodMS = 0;
@@ -501,6 +509,17 @@ TPresentedFlash::TPresentedFlash(QWindow *window, const QRect &area, const QImag
     d->nothingPixmap =
         uploadImage(connection, d->window, depth, QImage(1, 1, QImage::Format_RGB32));
     FComposited = d->channel->composited(d->window);
+    if (FComposited)
+        for (int row = 0; row < wordFrame.height() && !d->wakePixmap; ++row)
+            for (int column = 0; column < wordFrame.width(); ++column)
+                if (row < blankFrame.height() && column < blankFrame.width() &&
+                    wordFrame.pixel(column, row) == blankFrame.pixel(column, row)) {
+                    d->wakePixmap = uploadImage(connection, d->window, depth,
+                                                wordFrame.copy(column, row, 1, 1));
+                    d->wakeX = std::int16_t(area.x() + column);
+                    d->wakeY = std::int16_t(area.y() + row);
+                    break;
+                }
 }
 
 TPresentedFlash::~TPresentedFlash()
@@ -518,6 +537,8 @@ TPresentedFlash::~TPresentedFlash()
     xcb_free_pixmap(connection, d->wordPixmap);
     xcb_free_pixmap(connection, d->blankPixmap);
     xcb_free_pixmap(connection, d->nothingPixmap);
+    if (d->wakePixmap)
+        xcb_free_pixmap(connection, d->wakePixmap);
     xcb_flush(connection);
     d->channel->release(d->window);
 }
@@ -537,6 +558,18 @@ void TPresentedFlash::present(std::uint32_t pixmap, std::uint32_t serial, std::u
                        XCB_PRESENT_OPTION_NONE, refresh, 0, 0, 0, nullptr);
     if (!offWindow)
         d->channel->noteTarget(d->window, refresh);
+}
+
+void TPresentedFlash::wakeBefore(std::uint64_t blankRefresh)
+{
+    // A blank a few refreshes after the word finds the compositor awake anyway.
+    constexpr std::uint64_t kWakeRefreshes = 3;
+    if (!d->wakePixmap || FWordTarget < 0 ||
+        blankRefresh < std::uint64_t(FWordTarget) + kWakeRefreshes + 2)
+        return;
+    xcb_present_pixmap(d->channel->connection(), d->window, d->wakePixmap, 0, 0, 0, d->wakeX,
+                       d->wakeY, 0, 0, 0, XCB_PRESENT_OPTION_NONE, blankRefresh - kWakeRefreshes,
+                       0, 0, 0, nullptr);
 }
 
 std::uint32_t TPresentedFlash::presentExpected(std::uint32_t pixmap, std::uint64_t refresh)
@@ -588,6 +621,7 @@ void TPresentedFlash::showLocked(std::int32_t refreshes, double refreshPeriodMS)
     d->blankTarget = target + std::uint64_t(d->refreshes);
     d->blankTargetSerial = presentExpected(d->blankPixmap, d->blankTarget);
     d->blankSerials.push_back(d->blankTargetSerial);
+    wakeBefore(d->blankTarget);
     xcb_flush(d->channel->connection());
     d->wordDue = now->microseconds + std::int64_t(double(target - now->refresh) * period);
     d->blankDue = d->wordDue + std::int64_t(double(d->refreshes) * period);
@@ -648,6 +682,7 @@ void TPresentedFlash::aimBlank(std::uint64_t refresh)
     d->blankTarget = target;
     d->blankTargetSerial = presentExpected(d->blankPixmap, target);
     d->blankSerials.push_back(d->blankTargetSerial);
+    wakeBefore(target);
     xcb_flush(d->channel->connection());
     d->blankDue = dueAt(target);
     d->deadline = d->blankDue + kAnswerMicroseconds;

@@ -154,6 +154,76 @@ private slots:
             matched = runExercise(marks, expected, report);
         QVERIFY2(matched, qPrintable(report));
     }
+
+    // "Nach Bewertung weiter": a 3,000 ms word marked after half a second stays
+    // its whole time, and the next word follows a second after it went.
+    void nextWordWaitsForTheMarkedWordToGo()
+    {
+        qputenv("TARVENAU_FLASH_LOG", "1");
+        TXSession session;
+        QVERIFY2(session.start(1024, 768), "Xvfb did not start");
+        TApplicationUnderTest application(QStringLiteral(TARVENAU_EXECUTABLE));
+        const QString listPath = application.folder() + QStringLiteral("/liste.txt");
+        QFile list(listPath);
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("HHHHHH\r\nHHHHHH\r\n");
+        list.close();
+        QVERIFY(application.writeSettings("[LastSettings]\r\nDisplayTimeMS=3000\r\nWordList=" +
+                                          listPath.toUtf8() + "\r\nAdvanceAfterMark=1\r\n"));
+        QVERIFY(application.start(session));
+        const QString window = session.waitForWindow(QStringLiteral("Tarvenau | Velmora"));
+        QVERIFY2(!window.isEmpty(), application.output().constData());
+        QRect geometry;
+        QTRY_VERIFY_WITH_TIMEOUT((geometry = session.windowGeometry(window)).width() == 752, 10000);
+        session.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        QTest::qWait(500);
+        const QRect surface(geometry.x() + 5, geometry.y() + 25, 740, 410);
+        const TFramebuffer &screen = session.framebuffer();
+
+        // Looks at real-time priority where the test may, as measureFlash does.
+        int policy = 0;
+        sched_param normal{};
+        pthread_getschedparam(pthread_self(), &policy, &normal);
+        sched_param realtime{};
+        realtime.sched_priority = 90;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime);
+        session.xdotool({QStringLiteral("key"), QStringLiteral("alt+a")});
+        QElapsedTimer timer;
+        timer.start();
+        while (screen.darkPixels(surface) <= 200 && timer.elapsed() < 5000)
+            QThread::usleep(200);
+        QVERIFY2(screen.darkPixels(surface) > 200, "the word did not appear");
+        const qint64 onset = timer.elapsed();
+        QTest::qWait(500);
+        QProcess mark;
+        mark.setProcessEnvironment(session.environment());
+        mark.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("r")});
+        while (screen.darkPixels(surface) > 0 && timer.elapsed() < 10000)
+            QThread::usleep(200);
+        const qint64 gone = timer.elapsed();
+        while (screen.darkPixels(surface) <= 200 && timer.elapsed() < 10000)
+            QThread::usleep(200);
+        const qint64 next = timer.elapsed();
+        pthread_setschedparam(pthread_self(), policy, &normal);
+        mark.waitForFinished(5000);
+        const QString seen = QStringLiteral("first word %1 ms, next word %2 ms after it went")
+                                 .arg(gone - onset)
+                                 .arg(next - gone);
+        // Cut by the advance, it would have gone at 1.5 s.
+        QVERIFY2(gone - onset >= 2980 && gone - onset < 3100, qPrintable(seen));
+        QVERIFY2(next - gone >= 950 && next - gone < 1300, qPrintable(seen));
+        static const QRegularExpression cut(QStringLiteral("^flash .* cut=(\\d)"),
+                                            QRegularExpression::MultilineOption);
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT(cut.match(QString::fromUtf8(output += application.output()))
+                                     .hasMatch(),
+                                 5000);
+        QCOMPARE(cut.match(QString::fromUtf8(output)).captured(1), QStringLiteral("0"));
+        session.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QTest::qWait(3500);
+        session.xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+        QVERIFY(application.waitForExit(15000));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestExercise)

@@ -26,19 +26,20 @@ private:
         int shown = -1;
         double onScreenMS = -1;
         QString confirmed;
+        bool cutShort = false;
     };
     static QList<TLoggedFlash> loggedFlashes(const QByteArray &output)
     {
         static const QRegularExpression line(
             QStringLiteral("^flash word=(\\S*) requested_ms=\\S+ locked=(\\d) planned=(-?\\d+) "
-                           "shown=(-?\\d+) onscreen_ms=(\\S+) confirmed=(\\w+)"),
+                           "shown=(-?\\d+) onscreen_ms=(\\S+) confirmed=(\\w+) cut=(\\d)"),
             QRegularExpression::MultilineOption);
         QList<TLoggedFlash> flashes;
         for (auto match = line.globalMatch(QString::fromUtf8(output)); match.hasNext();) {
             const auto found = match.next();
             flashes.append({found.captured(1), found.captured(2).toInt(), found.captured(3).toInt(),
                             found.captured(4).toInt(), found.captured(5).toDouble(),
-                            found.captured(6)});
+                            found.captured(6), found.captured(7) == QLatin1String("1")});
         }
         return flashes;
     }
@@ -210,6 +211,7 @@ private slots:
         QCOMPARE(flashes.at(0).word, QStringLiteral("HHHHHHHH"));
         QCOMPARE(flashes.at(0).confirmed, QStringLiteral("screen"));
         QVERIFY2(flashes.at(0).shown < flashes.at(0).planned, program.output.constData());
+        QVERIFY(flashes.at(0).cutShort);
 
         // The old flash's blank frame was due 1.5 s after its word, within this one.
         program.key(QStringLiteral("alt+z"));
@@ -221,10 +223,8 @@ private slots:
         QVERIFY2(qAbs(words.at(0).lengthMs() - flashes.at(1).onScreenMS) <=
                      words.at(0).uncertaintyMs() + 2,
                  qPrintable(describe(runs) + QString::fromUtf8(program.output)));
-        // The server may carry out a present a refresh late when the machine is busy;
-        // then the program says so.
-        QVERIFY2(flashes.at(1).shown >= flashes.at(1).planned - 1 &&
-                     flashes.at(1).onScreenMS > 1400,
+        // A word the server shows a refresh late keeps its refreshes all the same.
+        QVERIFY2(flashes.at(1).shown == flashes.at(1).planned && !flashes.at(1).cutShort,
                  program.output.constData());
     }
 
@@ -258,8 +258,10 @@ private slots:
             QVERIFY2(qAbs(flashes.at(1 - index).onScreenMS - words.at(index).lengthMs()) <=
                          words.at(index).uncertaintyMs() + 2,
                      qPrintable(describe(runs) + QString::fromUtf8(program.output)));
-        QVERIFY2(flashes.at(1).shown < flashes.at(1).planned - 10, program.output.constData());
-        QVERIFY2(flashes.at(0).shown >= flashes.at(0).planned - 1, program.output.constData());
+        QVERIFY2(flashes.at(1).shown < flashes.at(1).planned - 10 && flashes.at(1).cutShort,
+                 program.output.constData());
+        QVERIFY2(flashes.at(0).shown == flashes.at(0).planned && !flashes.at(0).cutShort,
+                 program.output.constData());
     }
 
     // The toolkit repaints from its own picture, which never holds a word that
@@ -299,12 +301,15 @@ private slots:
             QTest::qWait(300);
             cover.kill();
             cover.waitForFinished(5000);
+            // What the other window left is the toolkit's to repaint, at once.
+            QTest::qWait(100);
         }
         const QList<TLoggedFlash> flashes = program.flashes(1, 5000);
         QCOMPARE(flashes.size(), 1);
         QVERIFY2(shown.elapsed() < 1500, "the flash ran on after the repaint");
         QCOMPARE(flashes.at(0).confirmed, QStringLiteral("screen"));
-        QVERIFY2(flashes.at(0).shown < flashes.at(0).planned && flashes.at(0).onScreenMS < 1500,
+        QVERIFY2(flashes.at(0).shown < flashes.at(0).planned && flashes.at(0).onScreenMS < 1500 &&
+                     flashes.at(0).cutShort,
                  program.output.constData());
         // Nothing of the word is left, and nothing comes back when its time would be over.
         const QList<TRun> runs = program.watch(1200);
@@ -373,6 +378,83 @@ private slots:
         QVERIFY2(program.output.contains("refresh period_ms="), program.output.constData());
         QCOMPARE(flashes.at(0).locked, 1);
         QCOMPARE(flashes.at(0).confirmed, QStringLiteral("screen"));
+    }
+
+    // A key pressed during a counter-timed flash: one without a command leaves
+    // the word on the screen for its whole time; "Nächstes Wort" takes it off
+    // for the next word, and its record says for how long and that it was cut.
+    void keyDuringACounterFlash_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("next");
+        QTest::newRow("n") << QStringLiteral("n") << false;
+        QTest::newRow("x") << QStringLiteral("x") << false;
+        QTest::newRow("shift") << QStringLiteral("shift") << false;
+        QTest::newRow("alt+n") << QStringLiteral("alt+n") << true;
+    }
+    void keyDuringACounterFlash()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, next);
+        TRunningProgram program;
+        QVERIFY(program.start("DisplayTimeMS=1500\r\nFrameLocked=0\r\n",
+                              "WWWWWWWW\r\nHHHH\r\n"));
+        QTest::qWait(1000);
+        program.key(QStringLiteral("alt+a"));
+        QProcess press;
+        press.setProcessEnvironment(program.session.environment());
+        bool pressed = false;
+        const QList<TRun> runs = program.watch(next ? 3200 : 2200, [&](qint64 now) {
+            if (!pressed && now > 500) {
+                pressed = true;
+                press.start(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+            }
+        });
+        press.waitForFinished(5000);
+        const QList<TRun> words = wordRuns(runs);
+        const QList<TLoggedFlash> flashes = program.flashes(next ? 2 : 1);
+        const QString seen = describe(runs) + QString::fromUtf8(program.output);
+        if (!next) {
+            QVERIFY2(words.size() == 1 && words.at(0).lengthMs() >= 1490, qPrintable(seen));
+            QCOMPARE(flashes.size(), 1);
+            QVERIFY(!flashes.at(0).cutShort);
+            return;
+        }
+        // The inner flash ends first and is recorded first.
+        QVERIFY2(words.size() == 2 && flashes.size() == 2, qPrintable(seen));
+        QCOMPARE(flashes.at(0).word, QStringLiteral("HHHH"));
+        QVERIFY(!flashes.at(0).cutShort);
+        QCOMPARE(flashes.at(1).word, QStringLiteral("WWWWWWWW"));
+        QVERIFY(flashes.at(1).cutShort);
+        QVERIFY2(qAbs(words.at(0).lengthMs() - flashes.at(1).onScreenMS) <=
+                     words.at(0).uncertaintyMs() + 2,
+                 qPrintable(seen));
+    }
+
+    // "+" with the lock while the refresh period is not known (the measurement
+    // found nothing): the period is measured first, and the step is one refresh
+    // (250 ms = 15 refreshes at 60 Hz, one more: 267 ms), not the counter's 10 %.
+    void lockStepBeforeThePeriodIsKnown()
+    {
+        TRunningProgram program;
+        QVERIFY(program.start("DisplayTimeMS=250\r\nFrameLocked=1\r\n", "WWWWWWWW\r\n"));
+        program.holdServer(true);
+        QTest::qWait(3500);
+        program.holdServer(false);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (program.output += program.application->output()).contains("refresh "), 5000);
+        if (!program.output.contains("refresh measurement failed"))
+            QSKIP("the measurement ended before the server could be held");
+        program.key(QStringLiteral("KP_Add"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (program.output += program.application->output()).contains("refresh period_ms="),
+            5000);
+        program.key(QStringLiteral("alt+F4"));
+        QVERIFY(program.application->waitForExit(15000));
+        QFile settings(program.application->settingsPath());
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        const QByteArray saved = settings.readAll();
+        QVERIFY2(saved.contains("\r\nDisplayTimeMS=267\r\n"), saved.constData());
     }
 
     // A screen whose pixels the frames cannot be made in (16 bits): the lock is

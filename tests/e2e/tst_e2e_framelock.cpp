@@ -66,12 +66,11 @@ private slots:
         // The program learns the refresh rate from the server after it is shown.
         QTest::qWait(1000);
 
-        // On a busy machine the server may carry out a present late: then the
-        // program says so. What it says must be what the frame buffer showed.
+        // Every flash is exactly its 30 refreshes, as the server reports them, and
+        // what the program says is what the frame buffer showed.
+        constexpr int kFlashes = 4;
         QByteArray output;
-        QList<TLoggedFlash> flashes;
-        bool exact = false;
-        for (int attempt = 0; attempt < 6 && !exact; ++attempt) {
+        for (int flashNumber = 0; flashNumber < kFlashes; ++flashNumber) {
             session.xdotool({QStringLiteral("key"), QStringLiteral("alt+a")});
             QElapsedTimer timer;
             timer.start();
@@ -91,19 +90,18 @@ private slots:
             }
             QVERIFY2(seen, "the word never reached the screen");
             QTRY_COMPARE_WITH_TIMEOUT(loggedFlashes(output += application.output()).size(),
-                                      attempt + 1, 10000);
-            flashes = loggedFlashes(output);
-            const TLoggedFlash &flash = flashes.last();
+                                      flashNumber + 1, 10000);
+            const TLoggedFlash flash = loggedFlashes(output).last();
             QCOMPARE(flash.locked, 1);
             QCOMPARE(flash.planned, 30);
+            QVERIFY2(flash.shown == flash.planned, output.constData());
             // The frames the server reported, at 60 Hz, against the time the word was
             // seen (polled every millisecond or so; a late look moves either end).
             QVERIFY2(qAbs((gone - appeared) - flash.shown * 1000.0 / 60.0) <= 12,
                      qPrintable(QStringLiteral("seen for %1 ms\n").arg(gone - appeared) +
                                 QString::fromUtf8(output)));
-            exact = flash.shown == flash.planned;
+            QTest::qWait(100);
         }
-        QVERIFY2(exact, output.constData());
         QCOMPARE(screen.darkPixels(surface), 0);
 
         // The toolkit's own picture of the surface is blank: repainting it, after

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <optional>
@@ -57,6 +58,8 @@ private slots:
         QVERIFY(application.writeSettings(
             "[LastSettings]\r\nDisplayTimeMS=2000\r\nWordList=" + listPath.toUtf8() + "\r\n"));
         application.runAs(QStringLiteral("nobody"));
+        application.setEnvironmentVariable(QStringLiteral("TARVENAU_FLASH_LOG"),
+                                           QStringLiteral("1"));
         application.setEnvironmentVariable(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
                                            withService ? realtimeKit.bus().address()
                                                        : TPrivateBus::missingAddress());
@@ -83,6 +86,7 @@ private slots:
         for (qint64 now = 0; (now = clock.elapsed()) < 5000 && screen.darkPixels(surface) <= 200;
              QTest::qWait(1))
             lastBlank = now;
+        const qint64 firstSeen = clock.elapsed();
         QVERIFY2(screen.darkPixels(surface) > 200, "the word did not appear");
         const std::optional<int> during = TRealtimeKitSession::niceOf(pid, pid);
         QVERIFY2(during.has_value(), "the program ended at the flash");
@@ -97,11 +101,33 @@ private slots:
         // The word stays for its full time (2 s) with or without the service: no
         // request to it may end the flash early. The program ends the wait up to
         // 1 ms early, for the blank frame's way to the screen.
-        while (screen.darkPixels(surface) > 0 && clock.elapsed() < 10000)
+        qint64 lastSeen = firstSeen;
+        while (screen.darkPixels(surface) > 0 && clock.elapsed() < 10000) {
+            lastSeen = clock.elapsed();
             QTest::qWait(1);
+        }
         const qint64 onScreenMs = clock.elapsed() - lastBlank;
         QVERIFY2(onScreenMs >= 1995 && clock.elapsed() < 10000,
                  qPrintable(QString::number(onScreenMs)));
+        // The record says what the frame buffer showed: confirmed by the server,
+        // its time between the shortest and the longest the looks allow.
+        const double seenAtLeast = double(lastSeen - firstSeen);
+        const double seenAtMost = double(onScreenMs);
+        static const QRegularExpression logged(
+            QStringLiteral("^flash .* onscreen_ms=([\\d.]+) confirmed=(\\w+)"),
+            QRegularExpression::MultilineOption);
+        QByteArray output;
+        QRegularExpressionMatch record;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (record = logged.match(QString::fromUtf8(output += application.output()))).hasMatch(),
+            5000);
+        QCOMPARE(record.captured(2), QStringLiteral("server"));
+        const double recordedMs = record.captured(1).toDouble();
+        QVERIFY2(recordedMs >= seenAtLeast - 4 && recordedMs <= seenAtMost + 4,
+                 qPrintable(QStringLiteral("recorded %1 ms, seen %2 to %3 ms")
+                                .arg(recordedMs)
+                                .arg(seenAtLeast)
+                                .arg(seenAtMost)));
         QTRY_COMPARE_WITH_TIMEOUT(TRealtimeKitSession::niceOf(pid, pid), std::optional<int>(0),
                                   2000);
 

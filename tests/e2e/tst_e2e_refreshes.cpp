@@ -18,9 +18,8 @@ namespace {
 
 constexpr int kFlashes = 4;
 // Flashes left out, at most, per row: those in which the monitor's sample came
-// late, in which Xvfb began a frame off its grid (its blanks come from millisecond
-// timers; a real monitor is never late), or whose present the server carried out
-// late, as the program reported.
+// late, or in which Xvfb began a frame off its grid (its blanks come from
+// millisecond timers; a real monitor is never late).
 constexpr int kMostLeftOut = 3;
 constexpr int kTimeoutMs = 3000;
 constexpr int kPauseMs = 150;
@@ -39,17 +38,14 @@ struct TWatchedDesktop
     std::uint8_t key = 0;
 };
 
-// Why a flash is left out, or empty. A present that the server carried out late,
-// and that the program reported as late, is not hidden and no fault of the
-// program's either.
-QString reasonToLeaveOut(const TFrameFlash &flash, const TProgramFlash &said, int expected)
+// Why a flash is left out, or empty: the monitor's fault or the server's clock's,
+// never what the program showed.
+QString reasonToLeaveOut(const TFrameFlash &flash)
 {
     if (flash.late)
         return QStringLiteral("sample late");
     if (flash.serverLate)
         return QStringLiteral("server off its grid");
-    if (said.locked && said.shown > expected && said.shown == flash.frames)
-        return QStringLiteral("present late, reported");
     return QString();
 }
 
@@ -57,9 +53,11 @@ QString reasonToLeaveOut(const TFrameFlash &flash, const TProgramFlash &said, in
 
 // How many refreshes of a monitor a flash lasts, on a plain X server and on a
 // compositing desktop (sway, the program on its Xwayland), and whether the
-// program's own record of each flash says what the screen showed. The counter
-// timing must never show a word for fewer refreshes than its time makes; the
-// refresh lock exactly that many.
+// program's own record of each flash says what the screen showed. Both timings
+// show the whole number of refreshes nearest to the display time (the counter
+// timing on a plain X server too, for the times here: it blanks within the
+// refresh after its time, before the monitor's sample), and every flash is
+// confirmed by the display, also one of two seconds.
 class TestRefreshes : public QObject
 {
     Q_OBJECT
@@ -117,7 +115,7 @@ private slots:
         QTest::addColumn<int>("requestedMs");
         for (const char *desktop : {"plain", "sway"})
             for (const bool locked : {false, true})
-                for (const int ms : {35, 100, 250})
+                for (const int ms : {35, 100, 250, 2000})
                     QTest::addRow("%s, %s, %d ms", desktop, locked ? "locked" : "counter", ms)
                         << QString::fromLatin1(desktop) << locked << ms;
     }
@@ -158,50 +156,59 @@ private slots:
             QTRY_VERIFY2_WITH_TIMEOUT((program = parseFlashLog(output += run.output())).size() ==
                                           flashes.size(),
                                       output.constData(), 5000);
-            leftOut.push_back(reasonToLeaveOut(flash, program.back(), expected));
+            leftOut.push_back(reasonToLeaveOut(flash));
             counted += leftOut.back().isEmpty() ? 1 : 0;
         }
         QVERIFY2(run.close(), "the program did not end cleanly");
 
         QString table = QStringLiteral("N = %1 at %2 ms per refresh\n"
-                                       "flash  monitor  program shown  onscreen_ms  left out\n")
+                                       "flash  monitor  program shown  onscreen_ms  confirmed  "
+                                       "left out\n")
                             .arg(expected)
                             .arg(periodMs, 0, 'f', 3);
         QStringList faults;
         for (std::size_t i = 0; i < flashes.size(); ++i) {
             const TFrameFlash &flash = flashes[i];
             const TProgramFlash &said = program[i];
-            table += QStringLiteral("%1  %2  %3  %4  %5\n")
+            table += QStringLiteral("%1  %2  %3  %4  %5  %6\n")
                          .arg(i, 5)
                          .arg(flash.frames, 7)
                          .arg(said.shown, 13)
                          .arg(said.onscreenMs, 11, 'f', 1)
+                         .arg(said.confirmedBy, 9)
                          .arg(leftOut[i]);
             if (!leftOut[i].isEmpty())
                 continue;
             if (said.locked != locked)
                 faults << QStringLiteral("flash %1 used the other timing").arg(i);
-            if (locked && flash.frames != expected)
+            if (said.confirmedBy.isEmpty() || said.confirmedBy == QLatin1String("none"))
+                faults << QStringLiteral("flash %1 is not confirmed").arg(i);
+            if (said.cutShort)
+                faults << QStringLiteral("flash %1 is recorded as cut short").arg(i);
+            if (flash.frames != expected)
                 faults << QStringLiteral("flash %1: %2 refreshes, not %3")
                               .arg(i)
                               .arg(flash.frames)
                               .arg(expected);
-            if (locked && said.shown != flash.frames)
+            // The lock and the counter timing through a compositor count the
+            // refreshes as the server reports them; the counter timing on a plain X
+            // server has its milliseconds, checked below.
+            const bool countsRefreshes = locked || desktop == QLatin1String("sway");
+            if (countsRefreshes && said.shown != flash.frames)
                 faults << QStringLiteral(
                               "flash %1: the program says %2 refreshes, the monitor saw %3")
                               .arg(i)
                               .arg(said.shown)
                               .arg(flash.frames);
-            if (!locked && flash.frames < expected)
-                faults << QStringLiteral("flash %1: %2 refreshes, fewer than %3")
-                              .arg(i)
-                              .arg(flash.frames)
-                              .arg(expected);
-            // The lock's record is checked in refreshes above; its milliseconds are the
-            // difference of the server's report times, which Xvfb's and Xwayland's
-            // timers let jitter by a few milliseconds around the refreshes.
+            // The refreshes' milliseconds are the difference of the server's report
+            // times, which Xvfb's and Xwayland's timers let jitter by a few
+            // milliseconds around the refreshes. On a plain X server the counter
+            // timing's blank comes between two refreshes: the monitor, sampling in
+            // the middle of each, places it within half a refresh either side.
             const double seenMs = flash.frames * periodMs;
-            if (!locked && std::abs(said.onscreenMs - seenMs) > kOnscreenToleranceMs)
+            const double tolerance =
+                countsRefreshes ? kOnscreenToleranceMs : periodMs / 2 + kOnscreenToleranceMs / 2;
+            if (!locked && std::abs(said.onscreenMs - seenMs) > tolerance)
                 faults << QStringLiteral("flash %1: the program says %2 ms on the screen, the "
                                          "monitor saw %3 refreshes, %4 ms")
                               .arg(i)
