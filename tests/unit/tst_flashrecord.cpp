@@ -134,16 +134,14 @@ private slots:
 
         TFlashRecordEntry right = entry("Haus", 250, 250);
         right.mark = TReadingMark::Right;
-        QTest::newRow("read right")
-            << right
-            << QByteArray(
-                   "08:15:02;Haus;250;250,0;;;Zähler;Bildschirm und Anzeigeserver;nein;richtig\r\n");
+        QTest::newRow("read right") << right
+                                    << QByteArray("08:15:02;Haus;250;250,0;;;Zähler;Bildschirm und "
+                                                  "Anzeigeserver;nein;richtig gelesen\r\n");
         TFlashRecordEntry wrong = entry("Haus", 250, 250);
         wrong.mark = TReadingMark::Wrong;
-        QTest::newRow("read wrong")
-            << wrong
-            << QByteArray(
-                   "08:15:02;Haus;250;250,0;;;Zähler;Bildschirm und Anzeigeserver;nein;falsch\r\n");
+        QTest::newRow("read wrong") << wrong
+                                    << QByteArray("08:15:02;Haus;250;250,0;;;Zähler;Bildschirm und "
+                                                  "Anzeigeserver;nein;falsch gelesen\r\n");
     }
 
     void csvRow()
