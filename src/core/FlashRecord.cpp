@@ -21,6 +21,7 @@ TFlashRecordEntry makeFlashRecordEntry(const QString &word, std::int32_t request
     entry.framesShown = shown.framesShown;
     entry.frameLocked = shown.frameLocked;
     entry.prioritiesRaised = shown.prioritiesRaised;
+    entry.cutShort = shown.cutShort;
     return entry;
 }
 

@@ -48,6 +48,10 @@ struct TFlashShown
     bool frameLocked = false;
     // Whether the showing thread ran at raised priority.
     bool prioritiesRaised = false;
+    // The word was taken off the screen before its display time ended: a key, a
+    // dialog, a menu, the window covered. "Angezeigt" still says what the screen
+    // showed.
+    bool cutShort = false;
 };
 
 struct TFlashRecordEntry
@@ -63,6 +67,7 @@ struct TFlashRecordEntry
     std::optional<int> framesShown;
     bool frameLocked = false;
     bool prioritiesRaised = false;
+    bool cutShort = false;
     // The flash's number in the exercise, and the therapist's mark, which may
     // come or change after the entry was made.
     std::uint64_t exerciseFlash = 0;

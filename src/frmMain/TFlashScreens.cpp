@@ -48,11 +48,13 @@ void TCanvasScreen::showWord()
     nowShowing();
 }
 
-void TCanvasScreen::blankWord()
+bool TCanvasScreen::blankWord()
 {
-    if (FDrawnAt && !FBlankedAt)
+    const bool onScreen = FDrawnAt && !FBlankedAt;
+    if (onScreen)
         FBlankedAt = FClock.counter();
     noLongerShowing();
+    return onScreen;
 }
 
 std::optional<TFlashShown> TCanvasScreen::shown() const
@@ -65,6 +67,7 @@ std::optional<TFlashShown> TCanvasScreen::shown() const
         shown.onScreenMS = double(*FBlankedAt - *FDrawnAt) * 1000.0 / double(FClock.frequency);
     // No display report says when the screen showed it.
     shown.confirmedBy = TFlashConfirmation::None;
+    shown.cutShort = cutShort();
     return shown;
 }
 
@@ -161,16 +164,16 @@ std::int64_t TPresentScreen::nextReportDue()
     return platform::counterFromDisplayClock(FPresented->nextReportDue());
 }
 
-void TPresentScreen::blankWord()
+bool TPresentScreen::blankWord()
 {
     noLongerShowing();
-    if (FFallback) {
-        FFallback->blankWord();
-        return;
-    }
+    if (FFallback)
+        return FFallback->blankWord();
     if (!FHandedOver || FBlankedAt || FPresented->finished())
-        return;
+        return false;
     FPresented->poll();
+    // The blank frame may have been shown since the last look.
+    const bool onScreen = !FPresented->finished();
     if (FFramesPlanned || !FPresented->wordSettled()) {
         // Frames still waiting for their refreshes go, and the blank comes at the next.
         FPresented->cancel();
@@ -184,6 +187,12 @@ void TPresentScreen::blankWord()
         platform::syncDisplay();
         FBlankedAt = FClock.counter();
     }
+    return onScreen;
+}
+
+bool TPresentScreen::holds(const TWindowFlashScreen *screen) const
+{
+    return screen == this || (FFallback && screen == FFallback.get());
 }
 
 QRect TPresentScreen::displayOnlyArea() const
@@ -209,6 +218,7 @@ std::optional<TFlashShown> TPresentScreen::shown() const
     if (!FHandedOver)
         return std::nullopt;
     TFlashShown shown;
+    shown.cutShort = cutShort();
     shown.frameLocked = FFramesPlanned.has_value();
     shown.framesPlanned = FFramesPlanned;
     shown.onset = FHandedOverAt;

@@ -35,8 +35,9 @@ public:
     TWindowFlashScreen(TDrawingSurface &surface, TClock clock, TWindowFlashScreen *&showing);
     ~TWindowFlashScreen() override;
 
-    // The word must go now.
-    virtual void blankWord() = 0;
+    // The word must go now. True when it was still on the screen or due there,
+    // false when its time there had already ended.
+    virtual bool blankWord() = 0;
     // What the flash showed, once its word has been shown and blanked again.
     virtual std::optional<TFlashShown> shown() const = 0;
     // The part of the surface (its own coordinates) that holds a word only the
@@ -46,17 +47,25 @@ public:
     // The share of the display's round trip by which the counter timing's wait
     // may end early: the part of it the word's onset did not already account for.
     virtual double displayDelayShare() const = 0;
+    // Whether the word on the surface now, the one `screen` shows, is this
+    // flash's own (a screen may hand its word to one standing in for it).
+    virtual bool holds(const TWindowFlashScreen *screen) const { return screen == this; }
+    // The word was taken off the screen before its display time ended, by
+    // something else than the flash itself; shown() says so.
+    void noteCutShort() { FCutShort = true; }
 
 protected:
     void nowShowing();
     void noLongerShowing();
     TWindowFlashScreen *&showingSlot() const { return FShowing; }
+    bool cutShort() const { return FCutShort; }
 
     TDrawingSurface &FSurface;
     TClock FClock;
 
 private:
     TWindowFlashScreen *&FShowing;
+    bool FCutShort = false;
 };
 
 // Paints the word through the toolkit; the display server's answer to a round
@@ -72,7 +81,7 @@ public:
     std::optional<std::int64_t> wordOnset() override { return FDrawnAt; }
     bool settled() override { return true; }
     std::int64_t nextReportDue() override { return FClock.counter(); }
-    void blankWord() override;
+    bool blankWord() override;
     std::optional<TFlashShown> shown() const override;
     double displayDelayShare() const override { return 1.0; }
     QRect displayOnlyArea() const override { return {}; }
@@ -102,10 +111,11 @@ public:
     std::optional<std::int64_t> wordOnset() override;
     bool settled() override;
     std::int64_t nextReportDue() override;
-    void blankWord() override;
+    bool blankWord() override;
     std::optional<TFlashShown> shown() const override;
     double displayDelayShare() const override;
     QRect displayOnlyArea() const override;
+    bool holds(const TWindowFlashScreen *screen) const override;
 
 private:
     QWidget &FWindow;

@@ -175,6 +175,10 @@ private:
     // its number in the exercise.
     std::uint64_t exerciseFlashStarts();
     void cancelAdvance();
+    // Blanks the drawing surface. endingFlash: the way to the screen of the flash
+    // whose display time is up and that blanks its own word; any other word on
+    // the surface is cut short.
+    void blankSurface(const TWindowFlashScreen *endingFlash);
     // Shows the exercise panel of the status line once there is something to show.
     void updateExercisePanel();
 

@@ -70,7 +70,9 @@ public:
         if (timeCritical)
             FPrioritiesRaised = inEffect;
     }
-    void clearCanvas() override { FForm->ClearCanvas(); }
+    // At the flash's start this blanks the word of a flash it runs inside, which
+    // is cut short; at its end, its own word, whose time is up.
+    void clearCanvas() override { FForm->blankSurface(FScreen.get()); }
     void textExtent(const QString &text, std::int32_t &width, std::int32_t &height) override
     {
         const QSize extent = FForm->ui->surface->textExtent(text);
@@ -114,7 +116,15 @@ public:
         wake.start(int(ms));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    bool flashAborted() override { return FForm->FCloseDuringFlash; }
+    bool flashAborted() override
+    {
+        if (!FForm->FCloseDuringFlash)
+            return false;
+        // The window closes: the word goes before its time is up.
+        if (TWindowFlashScreen *showing = FForm->FShowingScreen; showing && FScreen->holds(showing))
+            showing->noteCutShort();
+        return true;
+    }
 
 private:
     TMainForm *FForm = nullptr;
@@ -124,6 +134,11 @@ private:
 
 void TMainForm::ClearCanvas()
 {
+    blankSurface(nullptr);
+}
+
+void TMainForm::blankSurface(const TWindowFlashScreen *endingFlash)
+{
     ui->surface->clearCanvas();
     if (FShowingScreen) {
         TWindowFlashScreen *showing = FShowingScreen;
@@ -132,7 +147,10 @@ void TMainForm::ClearCanvas()
         // server carry it out late, the next flash's word takes that refresh and
         // must blank this word's place itself.
         FStaleWordArea |= showing->displayOnlyArea();
-        showing->blankWord();
+        const bool onScreen = showing->blankWord();
+        // Anything but the flash's own end takes its word off before its time is up.
+        if (onScreen && !(endingFlash && endingFlash->holds(showing)))
+            showing->noteCutShort();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "TMainFormFixture.h"
 #include "core/FlashRecord.h"
+#include "core/FlashRecordText.h"
 #include "frmFlashRecord/TFlashRecordForm.h"
 
 #include <QDialog>
@@ -102,25 +103,31 @@ private slots:
             QCOMPARE(table->model()->rowCount(), 3);
             const QStringList words = {"Haus", "Bär", "Maus"};
             for (int row = 0; row < 3; ++row) {
-                QCOMPARE(cell(table, row, 1), words.at(row));
-                QCOMPARE(cell(table, row, 2), QString::number(3 + row));
+                QCOMPARE(cell(table, row, kRecordWordColumn), words.at(row));
+                QCOMPARE(cell(table, row, kRecordRequestedColumn), QString::number(3 + row));
                 // Without a display that reports its frames nobody confirms the
                 // time on the screen: the table says so instead of showing the
                 // program's own measure, which still counts at least the time,
                 // less the display's delay that the flash takes off (1 ms at most).
-                QCOMPARE(cell(table, row, 3), QStringLiteral("nicht bestätigt"));
+                QCOMPARE(cell(table, row, kRecordOnScreenColumn),
+                         QStringLiteral("nicht bestätigt"));
                 QVERIFY2(
                     fixture.form->flashRecord().at(row).onScreenMS >= 3 + row - 1,
                     qPrintable(QString::number(fixture.form->flashRecord().at(row).onScreenMS)));
-                QCOMPARE(cell(table, row, 6), QStringLiteral("Zähler"));
-                QCOMPARE(cell(table, row, 7), QString());
+                // Each word had its full time.
+                QCOMPARE(cell(table, row, kRecordCutShortColumn), QString());
+                QCOMPARE(cell(table, row, kRecordTimingColumn), QStringLiteral("Zähler"));
+                QCOMPARE(cell(table, row, kRecordConfirmationColumn), QString());
             }
-            QCOMPARE(table->model()->headerData(3, Qt::Horizontal).toString(),
+            QCOMPARE(table->model()->headerData(kRecordOnScreenColumn, Qt::Horizontal).toString(),
                      QStringLiteral("Angezeigt (ms)"));
+            QCOMPARE(table->model()->headerData(kRecordCutShortColumn, Qt::Horizontal).toString(),
+                     QStringLiteral("Abgebrochen"));
             // Frame counts come only with the refresh-locked timing.
-            QVERIFY(table->isColumnHidden(4));
-            QVERIFY(table->isColumnHidden(5));
-            QVERIFY(!table->isColumnHidden(3));
+            QVERIFY(table->isColumnHidden(kRecordFramesPlannedColumn));
+            QVERIFY(table->isColumnHidden(kRecordFramesShownColumn));
+            QVERIFY(!table->isColumnHidden(kRecordOnScreenColumn));
+            QVERIFY(!table->isColumnHidden(kRecordCutShortColumn));
             const auto *measurement = form.findChild<QLabel *>(QStringLiteral("lblMeasurement"));
             QVERIFY(measurement->text().startsWith(QStringLiteral("„nicht bestätigt“")));
         });
@@ -152,9 +159,10 @@ private slots:
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         const QList<QStringList> rows = readCsv(QString::fromUtf8(bytes.mid(3)));
         QCOMPARE(rows.size(), 4);
-        QCOMPARE(rows.first(), QStringList({"Uhrzeit", "Wort", "Angefordert (ms)", "Angezeigt (ms)",
-                                            "Bilder geplant", "Bilder gezeigt", "Zeitmessung",
-                                            "Bestätigt durch", "Priorität erhöht", "Bewertung"}));
+        QCOMPARE(rows.first(),
+                 QStringList({"Uhrzeit", "Wort", "Angefordert (ms)", "Angezeigt (ms)",
+                              "Abgebrochen", "Bilder geplant", "Bilder gezeigt", "Zeitmessung",
+                              "Bestätigt durch", "Priorität erhöht", "Bewertung"}));
         QCOMPARE(tableRows.size(), 3);
         QCOMPARE(rows.mid(1), tableRows);
         QCOMPARE(rows.at(1).at(1), QStringLiteral("Haus;Maus"));
@@ -257,15 +265,30 @@ private slots:
         // (except when the window closed).
         QVERIFY2(outer.onScreenMS > 0 && outer.onScreenMS < kRequestedMS - 1,
                  qPrintable(QString::number(outer.onScreenMS)));
+        QVERIFY(outer.cutShort);
         if (record.size() == 2) {
             const TFlashRecordEntry &inner = record.at(0);
             QCOMPARE(inner.requestedMS, 2);
             QVERIFY(inner.onScreenMS >= 1);
+            QVERIFY(!inner.cutShort);
             // The outer word came first: the time of day is each word's onset
             // (counted round midnight).
             const int innerLater = (outer.shownAt.msecsTo(inner.shownAt) + 86'400'000) % 86'400'000;
             QVERIFY2(innerLater < 60'000, qPrintable(QString::number(innerLater)));
         }
+        // The window says which word went early (a closed window opens nothing).
+        if (during == "close")
+            return;
+        openRecordWindow(fixture, [&](TFlashRecordForm &form) {
+            const QAbstractItemModel *model = form.table()->model();
+            const int last = model->rowCount() - 1;
+            QCOMPARE(model->index(last, kRecordCutShortColumn).data().toString(),
+                     QStringLiteral("ja"));
+            QCOMPARE(model->index(last, kRecordCutShortColumn).data(Qt::TextAlignmentRole).toInt(),
+                     int(Qt::AlignVCenter | Qt::AlignLeft));
+            for (int row = 0; row < last; ++row)
+                QCOMPARE(model->index(row, kRecordCutShortColumn).data().toString(), QString());
+        });
     }
 };
 
