@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
@@ -130,6 +133,69 @@ private slots:
             QVERIFY(!table->isColumnHidden(kRecordCutShortColumn));
             const auto *measurement = form.findChild<QLabel *>(QStringLiteral("lblMeasurement"));
             QVERIFY(measurement->text().startsWith(QStringLiteral("„nicht bestätigt“")));
+        });
+    }
+
+    // The window opens wide enough for all its columns, no wider than the screen,
+    // and keeps its size while a flash comes meanwhile.
+    void windowFitsItsColumns_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<bool>("fitsTheScreen");
+        QTest::newRow("short words") << QByteArray("Haus\r\nBär\r\nMaus\r\nRad\r\n") << true;
+        QTest::newRow("a long word") << QByteArray("Haus\r\nDonaudampfschifffahrtsgesellschaft\r\n"
+                                                   "Maus\r\nRad\r\n")
+                                     << true;
+        // The record keeps a word of at most 100 characters; the window with
+        // this one is wider than the screen would take.
+        QTest::newRow("the widest word the record keeps")
+            << QByteArray("Haus\r\n" + QByteArray(100, 'W') + "\r\nMaus\r\nRad\r\n") << false;
+    }
+
+    void windowFitsItsColumns()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(bool, fitsTheScreen);
+        TMainFormFixture fixture;
+        flashThreeWords(fixture, list);
+        openRecordWindow(fixture, [&](TFlashRecordForm &form) {
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            const QTableView *table = form.table();
+            const QRect available = form.screen()->availableGeometry();
+            QVERIFY2(form.width() <= available.width() && form.height() <= available.height(),
+                     qPrintable(QStringLiteral("%1×%2 on %3×%4")
+                                    .arg(form.width())
+                                    .arg(form.height())
+                                    .arg(available.width())
+                                    .arg(available.height())));
+            const QSize opened = form.size();
+            const auto columnsShown = [&] {
+                // Every column's right edge within the table's visible part.
+                const QHeaderView *header = table->horizontalHeader();
+                for (int column = 0; column < header->count(); ++column) {
+                    if (table->isColumnHidden(column))
+                        continue;
+                    const int rightEdge =
+                        header->sectionViewportPosition(column) + header->sectionSize(column);
+                    if (rightEdge > table->viewport()->width())
+                        return false;
+                }
+                return table->horizontalScrollBar()->maximum() == 0;
+            };
+            if (fitsTheScreen)
+                QTRY_VERIFY(columnsShown());
+            else
+                QCOMPARE(form.width(), available.width() * 19 / 20);
+
+            // A flash comes while the window is open: the record grows, the
+            // window stays as it is.
+            fixture.form->setDisplayTimeMS(3);
+            fixture.click("btnNext");
+            QCOMPARE(fixture.form->flashRecord().size(), qsizetype(4));
+            QCoreApplication::processEvents();
+            QCOMPARE(form.size(), opened);
+            if (fitsTheScreen)
+                QVERIFY(columnsShown());
         });
     }
 
