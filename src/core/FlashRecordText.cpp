@@ -68,6 +68,8 @@ QString flashRecordColumnTitle(int column)
         return QStringLiteral("Angefordert (ms)");
     case kRecordOnScreenColumn:
         return QStringLiteral("Angezeigt (ms)");
+    case kRecordCutShortColumn:
+        return QStringLiteral("Abgebrochen");
     case kRecordFramesPlannedColumn:
         return QStringLiteral("Bilder geplant");
     case kRecordFramesShownColumn:
@@ -98,6 +100,8 @@ QString flashRecordCellText(const TFlashRecordEntry &entry, int column, const QL
         if (entry.confirmedBy == TFlashConfirmation::None)
             return QStringLiteral("nicht bestätigt");
         return locale.toString(entry.onScreenMS, 'f', 1);
+    case kRecordCutShortColumn:
+        return entry.cutShort ? QStringLiteral("ja") : QString();
     case kRecordFramesPlannedColumn:
         return frameCount(entry.framesPlanned, locale);
     case kRecordFramesShownColumn:

@@ -15,6 +15,7 @@ enum TFlashRecordColumn
     kRecordWordColumn,
     kRecordRequestedColumn,
     kRecordOnScreenColumn,
+    kRecordCutShortColumn,
     kRecordFramesPlannedColumn,
     kRecordFramesShownColumn,
     kRecordTimingColumn,
@@ -29,7 +30,8 @@ QString flashRecordColumnTitle(int column);
 // The cell's text with the locale's numbers (its group separator only when its
 // number options allow one); milliseconds on the screen with one decimal, frame
 // counts empty when unknown, "nicht bestätigt" for a time on the screen that
-// nobody confirmed.
+// nobody confirmed, "ja" for a word taken off the screen early and nothing for
+// one shown its full time.
 QString flashRecordCellText(const TFlashRecordEntry &entry, int column, const QLocale &locale);
 
 // The timing's name in the record, the name of who confirmed the time on the

@@ -12,14 +12,16 @@ enum class TReadingMark : std::uint8_t
     Wrong
 };
 
-// "richtig", "falsch", or empty for a word without a mark.
+// The mark as the record of flashes and its CSV file write it: "richtig gelesen",
+// "falsch gelesen", or empty for a word without a mark. Never a bare "falsch":
+// German spreadsheet programs read that as the logical value FALSCH.
 inline QString readingMarkText(TReadingMark mark)
 {
     switch (mark) {
     case TReadingMark::Right:
-        return QStringLiteral("richtig");
+        return QStringLiteral("richtig gelesen");
     case TReadingMark::Wrong:
-        return QStringLiteral("falsch");
+        return QStringLiteral("falsch gelesen");
     default:
         return QString();
     }

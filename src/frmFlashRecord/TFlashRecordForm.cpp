@@ -14,8 +14,12 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -58,7 +62,6 @@ TFlashRecordForm::TFlashRecordForm(const TFlashRecord &record, TPrompter &prompt
     setObjectName(QStringLiteral("TFlashRecordForm"));
     setWindowTitle(QStringLiteral("Anzeigeprotokoll"));
     setSizeGripEnabled(true);
-    resize(720, 480);
 
     lblCount = new QLabel(countText(record), this);
     lblCount->setObjectName(QStringLiteral("lblCount"));
@@ -109,6 +112,34 @@ TFlashRecordForm::TFlashRecordForm(const TFlashRecord &record, TPrompter &prompt
         this, QStringLiteral("Anzeigeprotokoll speichern"), QStringLiteral("CSV-Dateien (*.csv)"),
         QStringLiteral("csv"),
         QStringLiteral("Anzeigeprotokoll %1.csv").arg(QDate::currentDate().toString(Qt::ISODate)));
+
+    // Once, here: the window keeps its size while it is open.
+    resize(openingSize());
+}
+
+QSize TFlashRecordForm::openingSize() const
+{
+    // Each column as wide as the table makes it: its title or its widest cell,
+    // whichever is wider (the word column at least so); the view measures at
+    // most a thousand rows.
+    const QHeaderView *columns = grdRecord->horizontalHeader();
+    const QAbstractItemView *cells = grdRecord;
+    int tableWidth = 2 * grdRecord->frameWidth() + grdRecord->verticalHeader()->sizeHint().width() +
+                     grdRecord->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < kRecordColumnCount; ++column) {
+        if (!grdRecord->isColumnHidden(column))
+            tableWidth +=
+                std::max(columns->sectionSizeHint(column), cells->sizeHintForColumn(column));
+    }
+    const QMargins margins = layout()->contentsMargins();
+    QSize size(std::max(tableWidth + margins.left() + margins.right(), kMinimumWidth),
+               kOpeningHeight);
+    // No wider or higher than the screen, with room for the window's frame.
+    if (const QScreen *shownOn = screen()) {
+        const QRect available = shownOn->availableGeometry();
+        size = size.boundedTo(QSize(available.width() * 19 / 20, available.height() * 19 / 20));
+    }
+    return size;
 }
 
 TFlashRecordForm::~TFlashRecordForm() = default;

@@ -27,7 +27,12 @@ public:
     QFileDialog &saveDialog() { return *dlgSave; }
 
 private:
+    static constexpr int kMinimumWidth = 720;
+    static constexpr int kOpeningHeight = 480;
+
     void btnSaveClick();
+    // Wide enough for all the columns, as far as the screen allows.
+    QSize openingSize() const;
 
     const TFlashRecord &FRecord;
     TPrompter &FPrompter;

@@ -25,8 +25,9 @@ QVariant TFlashRecordModel::data(const QModelIndex &index, int role) const
         return flashRecordCellText(FRecord.at(index.row()), index.column(), FLocale);
     if (role == Qt::TextAlignmentRole) {
         const bool number =
-            index.column() != kRecordWordColumn && index.column() != kRecordTimingColumn &&
-            index.column() != kRecordPriorityColumn && index.column() != kRecordMarkColumn;
+            index.column() != kRecordWordColumn && index.column() != kRecordCutShortColumn &&
+            index.column() != kRecordTimingColumn && index.column() != kRecordPriorityColumn &&
+            index.column() != kRecordMarkColumn;
         return static_cast<int>(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
     return {};

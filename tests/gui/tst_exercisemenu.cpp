@@ -99,10 +99,10 @@ private slots:
         QTest::addColumn<int>("otherKey");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("otherText");
-        QTest::newRow("R, then F") << int(Qt::Key_R) << int(Qt::Key_F) << "richtig"
-                                   << "falsch";
-        QTest::newRow("F, then R") << int(Qt::Key_F) << int(Qt::Key_R) << "falsch"
-                                   << "richtig";
+        QTest::newRow("R, then F") << int(Qt::Key_R) << int(Qt::Key_F) << "richtig gelesen"
+                                   << "falsch gelesen";
+        QTest::newRow("F, then R") << int(Qt::Key_F) << int(Qt::Key_R) << "falsch gelesen"
+                                   << "richtig gelesen";
     }
     void marksGoToTheLastFlashAndItsRecord()
     {

@@ -1,12 +1,16 @@
 #include "TMainFormFixture.h"
 #include "core/FlashRecord.h"
+#include "core/FlashRecordText.h"
 #include "frmFlashRecord/TFlashRecordForm.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
@@ -102,27 +106,96 @@ private slots:
             QCOMPARE(table->model()->rowCount(), 3);
             const QStringList words = {"Haus", "Bär", "Maus"};
             for (int row = 0; row < 3; ++row) {
-                QCOMPARE(cell(table, row, 1), words.at(row));
-                QCOMPARE(cell(table, row, 2), QString::number(3 + row));
+                QCOMPARE(cell(table, row, kRecordWordColumn), words.at(row));
+                QCOMPARE(cell(table, row, kRecordRequestedColumn), QString::number(3 + row));
                 // Without a display that reports its frames nobody confirms the
                 // time on the screen: the table says so instead of showing the
                 // program's own measure, which still counts at least the time,
                 // less the display's delay that the flash takes off (1 ms at most).
-                QCOMPARE(cell(table, row, 3), QStringLiteral("nicht bestätigt"));
+                QCOMPARE(cell(table, row, kRecordOnScreenColumn),
+                         QStringLiteral("nicht bestätigt"));
                 QVERIFY2(
                     fixture.form->flashRecord().at(row).onScreenMS >= 3 + row - 1,
                     qPrintable(QString::number(fixture.form->flashRecord().at(row).onScreenMS)));
-                QCOMPARE(cell(table, row, 6), QStringLiteral("Zähler"));
-                QCOMPARE(cell(table, row, 7), QString());
+                // Each word had its full time.
+                QCOMPARE(cell(table, row, kRecordCutShortColumn), QString());
+                QCOMPARE(cell(table, row, kRecordTimingColumn), QStringLiteral("Zähler"));
+                QCOMPARE(cell(table, row, kRecordConfirmationColumn), QString());
             }
-            QCOMPARE(table->model()->headerData(3, Qt::Horizontal).toString(),
+            QCOMPARE(table->model()->headerData(kRecordOnScreenColumn, Qt::Horizontal).toString(),
                      QStringLiteral("Angezeigt (ms)"));
+            QCOMPARE(table->model()->headerData(kRecordCutShortColumn, Qt::Horizontal).toString(),
+                     QStringLiteral("Abgebrochen"));
             // Frame counts come only with the refresh-locked timing.
-            QVERIFY(table->isColumnHidden(4));
-            QVERIFY(table->isColumnHidden(5));
-            QVERIFY(!table->isColumnHidden(3));
+            QVERIFY(table->isColumnHidden(kRecordFramesPlannedColumn));
+            QVERIFY(table->isColumnHidden(kRecordFramesShownColumn));
+            QVERIFY(!table->isColumnHidden(kRecordOnScreenColumn));
+            QVERIFY(!table->isColumnHidden(kRecordCutShortColumn));
             const auto *measurement = form.findChild<QLabel *>(QStringLiteral("lblMeasurement"));
             QVERIFY(measurement->text().startsWith(QStringLiteral("„nicht bestätigt“")));
+        });
+    }
+
+    // The window opens wide enough for all its columns, no wider than the screen,
+    // and keeps its size while a flash comes meanwhile.
+    void windowFitsItsColumns_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<bool>("fitsTheScreen");
+        QTest::newRow("short words") << QByteArray("Haus\r\nBär\r\nMaus\r\nRad\r\n") << true;
+        QTest::newRow("a long word") << QByteArray("Haus\r\nDonaudampfschifffahrtsgesellschaft\r\n"
+                                                   "Maus\r\nRad\r\n")
+                                     << true;
+        // The record keeps a word of at most 100 characters; the window with
+        // this one is wider than the screen would take.
+        QTest::newRow("the widest word the record keeps")
+            << QByteArray("Haus\r\n" + QByteArray(100, 'W') + "\r\nMaus\r\nRad\r\n") << false;
+    }
+
+    void windowFitsItsColumns()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(bool, fitsTheScreen);
+        TMainFormFixture fixture;
+        flashThreeWords(fixture, list);
+        openRecordWindow(fixture, [&](TFlashRecordForm &form) {
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            const QTableView *table = form.table();
+            const QRect available = form.screen()->availableGeometry();
+            QVERIFY2(form.width() <= available.width() && form.height() <= available.height(),
+                     qPrintable(QStringLiteral("%1×%2 on %3×%4")
+                                    .arg(form.width())
+                                    .arg(form.height())
+                                    .arg(available.width())
+                                    .arg(available.height())));
+            const QSize opened = form.size();
+            const auto columnsShown = [&] {
+                // Every column's right edge within the table's visible part.
+                const QHeaderView *header = table->horizontalHeader();
+                for (int column = 0; column < header->count(); ++column) {
+                    if (table->isColumnHidden(column))
+                        continue;
+                    const int rightEdge =
+                        header->sectionViewportPosition(column) + header->sectionSize(column);
+                    if (rightEdge > table->viewport()->width())
+                        return false;
+                }
+                return table->horizontalScrollBar()->maximum() == 0;
+            };
+            if (fitsTheScreen)
+                QTRY_VERIFY(columnsShown());
+            else
+                QCOMPARE(form.width(), available.width() * 19 / 20);
+
+            // A flash comes while the window is open: the record grows, the
+            // window stays as it is.
+            fixture.form->setDisplayTimeMS(3);
+            fixture.click("btnNext");
+            QCOMPARE(fixture.form->flashRecord().size(), qsizetype(4));
+            QCoreApplication::processEvents();
+            QCOMPARE(form.size(), opened);
+            if (fitsTheScreen)
+                QVERIFY(columnsShown());
         });
     }
 
@@ -152,9 +225,10 @@ private slots:
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         const QList<QStringList> rows = readCsv(QString::fromUtf8(bytes.mid(3)));
         QCOMPARE(rows.size(), 4);
-        QCOMPARE(rows.first(), QStringList({"Uhrzeit", "Wort", "Angefordert (ms)", "Angezeigt (ms)",
-                                            "Bilder geplant", "Bilder gezeigt", "Zeitmessung",
-                                            "Bestätigt durch", "Priorität erhöht", "Bewertung"}));
+        QCOMPARE(rows.first(),
+                 QStringList({"Uhrzeit", "Wort", "Angefordert (ms)", "Angezeigt (ms)",
+                              "Abgebrochen", "Bilder geplant", "Bilder gezeigt", "Zeitmessung",
+                              "Bestätigt durch", "Priorität erhöht", "Bewertung"}));
         QCOMPARE(tableRows.size(), 3);
         QCOMPARE(rows.mid(1), tableRows);
         QCOMPARE(rows.at(1).at(1), QStringLiteral("Haus;Maus"));
@@ -257,15 +331,30 @@ private slots:
         // (except when the window closed).
         QVERIFY2(outer.onScreenMS > 0 && outer.onScreenMS < kRequestedMS - 1,
                  qPrintable(QString::number(outer.onScreenMS)));
+        QVERIFY(outer.cutShort);
         if (record.size() == 2) {
             const TFlashRecordEntry &inner = record.at(0);
             QCOMPARE(inner.requestedMS, 2);
             QVERIFY(inner.onScreenMS >= 1);
+            QVERIFY(!inner.cutShort);
             // The outer word came first: the time of day is each word's onset
             // (counted round midnight).
             const int innerLater = (outer.shownAt.msecsTo(inner.shownAt) + 86'400'000) % 86'400'000;
             QVERIFY2(innerLater < 60'000, qPrintable(QString::number(innerLater)));
         }
+        // The window says which word went early (a closed window opens nothing).
+        if (during == "close")
+            return;
+        openRecordWindow(fixture, [&](TFlashRecordForm &form) {
+            const QAbstractItemModel *model = form.table()->model();
+            const int last = model->rowCount() - 1;
+            QCOMPARE(model->index(last, kRecordCutShortColumn).data().toString(),
+                     QStringLiteral("ja"));
+            QCOMPARE(model->index(last, kRecordCutShortColumn).data(Qt::TextAlignmentRole).toInt(),
+                     int(Qt::AlignVCenter | Qt::AlignLeft));
+            for (int row = 0; row < last; ++row)
+                QCOMPARE(model->index(row, kRecordCutShortColumn).data().toString(), QString());
+        });
     }
 };
 
