@@ -19,6 +19,8 @@ struct TFlashSeries
     int cameBack = 0;
     // Percent of one core that other processes on the machine used meanwhile.
     double otherLoad = 0;
+    // Flashes the program recorded as confirmed by the display.
+    int confirmed = 0;
 
     // Never appeared, or never went.
     int missing() const;

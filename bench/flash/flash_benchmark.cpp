@@ -10,6 +10,7 @@
 #include "TCpuLoad.h"
 #include "TFlashProbe.h"
 #include "TFlashSeries.h"
+#include "TFrameSeries.h"
 #include "TKeySender.h"
 #include "TOtherLoad.h"
 #include "TProgramRun.h"
@@ -18,12 +19,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTextStream>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <sys/resource.h>
@@ -191,6 +194,17 @@ public:
             }
         }
         series.otherLoad = otherLoad.stop();
+        // What the program recorded of each flash: confirmed by the display or not.
+        QByteArray output;
+        QElapsedTimer waited;
+        waited.start();
+        std::vector<TProgramFlash> said;
+        while ((said = parseFlashLog(output += run.output())).size() < series.flashes.size() &&
+               waited.elapsed() < kTimeoutMs)
+            QThread::msleep(20);
+        series.confirmed = int(std::count_if(said.begin(), said.end(), [](const TProgramFlash &f) {
+            return !f.confirmedBy.isEmpty() && f.confirmedBy != QLatin1String("none");
+        }));
         if (!run.close())
             progress(QStringLiteral("  the program did not end cleanly"));
         return series;
@@ -214,7 +228,8 @@ QString signedMs(double value)
 
 bool meetsTarget(const TFlashSeries &series, const TSampleSummary &error)
 {
-    if (series.missing() || series.stuck() || series.cutShort() || error.count < series.planned)
+    if (series.missing() || series.stuck() || series.cutShort() || error.count < series.planned ||
+        series.confirmed < series.planned)
         return false;
     if (series.load != QLatin1String("idle"))
         return std::abs(error.median) <= 0.6 && error.p95Absolute <= 2.0;
@@ -228,10 +243,11 @@ void printTables(const std::vector<TFlashSeries> &all, const QStringList &loads)
     QTextStream out(stdout);
     for (const QString &load : loads) {
         out << "\n" << load << ": error = measured - requested duration, ms\n";
-        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14 %15 %16\n")
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14 %15 %16 %17\n")
                    .arg(QStringLiteral("requested"), 9)
                    .arg(QStringLiteral("run as"), -10)
                    .arg(QStringLiteral("n"), 4)
+                   .arg(QStringLiteral("confirmed"), 9)
                    .arg(QStringLiteral("raised"), 6)
                    .arg(QStringLiteral("missing"), 7)
                    .arg(QStringLiteral("stuck"), 5)
@@ -250,10 +266,11 @@ void printTables(const std::vector<TFlashSeries> &all, const QStringList &loads)
                 continue;
             const TSampleSummary error = TSampleSummary::of(series.errors());
             const TSampleSummary latency = TSampleSummary::of(series.latencies());
-            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14 %15 %16\n")
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14 %15 %16 %17\n")
                        .arg(QStringLiteral("%1 ms").arg(series.requestedMs), 9)
                        .arg(series.runAs, -10)
                        .arg(error.count, 4)
+                       .arg(series.confirmed, 9)
                        .arg(series.raised(), 6)
                        .arg(series.missing(), 7)
                        .arg(series.stuck(), 5)
@@ -274,7 +291,9 @@ void printTables(const std::vector<TFlashSeries> &all, const QStringList &loads)
     out << "\nrun as: user+rtkit: an ordinary user with the system's RealtimeKit service;\n"
            "user: the same user without it; root: as root. raised: flashes during which\n"
            "the showing thread's nice value was negative (read when the word appeared).\n"
-           "n: flashes measured from start to end; missing: never appeared; stuck: never\n"
+           "n: flashes measured from start to end; confirmed: flashes whose on-screen time\n"
+           "the program recorded as confirmed by the display (not \"nicht bestätigt\");\n"
+           "missing: never appeared; stuck: never\n"
            "went, or came back; short: shorter than requested beyond the probe's\n"
            "uncertainty; probe+-: widest uncertainty of a duration; latency: median ms\n"
            "from sending the key to the word on the screen (a button's keyboard\n"
@@ -313,6 +332,8 @@ int runBenchmark(int argc, char *argv[])
     // memory, so keep the file in memory too.
     if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
         qputenv("TMPDIR", "/dev/shm");
+    // The program reports each flash on its error output, confirmed or not.
+    qputenv("TARVENAU_FLASH_LOG", "1");
     QCoreApplication application(argc, argv);
     const TOptions options = parseOptions(QCoreApplication::arguments());
     if (::geteuid() != 0 && (options.runs.contains(QLatin1String("user+rtkit")) ||

@@ -299,6 +299,9 @@ private slots:
                                                      QStringLiteral(" ")});
             QVERIFY(cover.waitForStarted(5000));
             QTest::qWait(300);
+            // The server reported the window covered: the flash ended then, not
+            // only when the cover went and the toolkit repainted.
+            QVERIFY2(program.flashes(1, 0).size() == 1, program.output.constData());
             cover.kill();
             cover.waitForFinished(5000);
             // What the other window left is the toolkit's to repaint, at once.
