@@ -698,7 +698,8 @@ void TPresentedFlash::reaimBlank()
         return;
     }
     // A blank due within the margin may be carried out before its withdrawal
-    // reaches the server: it stays, and the word is shown what it is shown.
+    // reaches the server: it stays, and the record counts the refreshes the
+    // screen showed.
     const std::int64_t blankDue =
         FWord.microseconds +
         std::int64_t(double(d->blankTarget - std::uint64_t(FWord.refresh)) * d->periodMS * 1000.0);
