@@ -19,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -194,19 +193,14 @@ public:
             }
         }
         series.otherLoad = otherLoad.stop();
-        // What the program recorded of each flash: confirmed by the display or not.
-        QByteArray output;
-        QElapsedTimer waited;
-        waited.start();
-        std::vector<TProgramFlash> said;
-        while ((said = parseFlashLog(output += run.output())).size() < series.flashes.size() &&
-               waited.elapsed() < kTimeoutMs)
-            QThread::msleep(20);
+        if (!run.close())
+            progress(QStringLiteral("  the program did not end cleanly"));
+        // What the program recorded of each flash, read once it has ended:
+        // confirmed by the display or not.
+        const std::vector<TProgramFlash> said = parseFlashLog(run.output());
         series.confirmed = int(std::count_if(said.begin(), said.end(), [](const TProgramFlash &f) {
             return !f.confirmedBy.isEmpty() && f.confirmedBy != QLatin1String("none");
         }));
-        if (!run.close())
-            progress(QStringLiteral("  the program did not end cleanly"));
         return series;
     }
 

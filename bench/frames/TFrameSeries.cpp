@@ -51,7 +51,8 @@ std::vector<TProgramFlash> parseFlashLog(const QByteArray &output)
                 flash.onscreenMs = value.toDouble();
             found += name == QLatin1String("cut") ? 0 : 1;
         }
-        if (const QRegularExpressionMatch match = confirmed.match(line, fieldsFrom); match.hasMatch())
+        if (const QRegularExpressionMatch match = confirmed.match(line, fieldsFrom);
+            match.hasMatch())
             flash.confirmedBy = match.captured(1);
         if (found == 4)
             result.push_back(flash);

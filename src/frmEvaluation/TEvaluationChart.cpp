@@ -71,8 +71,7 @@ QChart *makeEvaluationChart(const TExercise &exercise)
     reversals->setBrush(Qt::NoBrush);
     reversals->setPen(QPen(Qt::black, 1.5));
 
-    QList<QPointF> points, rightPoints, wrongPoints, unmarkedPoints, cutShortPoints,
-        reversalPoints;
+    QList<QPointF> points, rightPoints, wrongPoints, unmarkedPoints, cutShortPoints, reversalPoints;
     double shortest = staircase::kMaxDisplayTimeMS, longest = 0;
     for (qsizetype index = 0; index < exercise.size(); ++index) {
         const TExerciseFlash &flash = exercise.at(index);

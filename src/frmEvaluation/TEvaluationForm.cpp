@@ -168,8 +168,9 @@ void TEvaluationForm::fillTable(const TExercise &exercise)
     grdDisplayTimes->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdDisplayTimes->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdDisplayTimes->verticalHeader()->hide();
-    grdDisplayTimes->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    grdDisplayTimes->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // Every title whole ("Abgebrochen" is the widest), the room left to the last.
+    grdDisplayTimes->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grdDisplayTimes->horizontalHeader()->setStretchLastSection(true);
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
         const TDisplayTimeRow &values = rows[static_cast<std::size_t>(row)];
         const qsizetype cells[] = {values.displayTimeMS, values.shown, values.right, values.wrong,

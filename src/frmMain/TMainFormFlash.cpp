@@ -142,8 +142,7 @@ protected:
         // Show comes before the window is mapped.
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             const auto *widget = static_cast<QWidget *>(watched);
-            if (widget->isWindow() && widget != &FMainWindow &&
-                widget->windowType() != Qt::ToolTip)
+            if (widget->isWindow() && widget != &FMainWindow && widget->windowType() != Qt::ToolTip)
                 FOpened();
         }
         return QObject::eventFilter(watched, event);
@@ -219,8 +218,7 @@ void TMainForm::FlashWord(const QString &word)
         noteShownFlash(word, requestedMS, *shown);
     }
     // A word that never reached the screen was cut short before it began.
-    FExercise.flashEnds(exerciseFlash, shown ? shown->onScreenMS : 0.0,
-                        !shown || shown->cutShort);
+    FExercise.flashEnds(exerciseFlash, shown ? shown->onScreenMS : 0.0, !shown || shown->cutShort);
     exerciseFlashEnded();
     if (FFlashDepth == 0 && FCloseDuringFlash && !FClosed)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);

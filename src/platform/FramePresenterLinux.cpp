@@ -568,8 +568,8 @@ void TPresentedFlash::wakeBefore(std::uint64_t blankRefresh)
         blankRefresh < std::uint64_t(FWordTarget) + kWakeRefreshes + 2)
         return;
     xcb_present_pixmap(d->channel->connection(), d->window, d->wakePixmap, 0, 0, 0, d->wakeX,
-                       d->wakeY, 0, 0, 0, XCB_PRESENT_OPTION_NONE, blankRefresh - kWakeRefreshes,
-                       0, 0, 0, nullptr);
+                       d->wakeY, 0, 0, 0, XCB_PRESENT_OPTION_NONE, blankRefresh - kWakeRefreshes, 0,
+                       0, 0, nullptr);
 }
 
 std::uint32_t TPresentedFlash::presentExpected(std::uint32_t pixmap, std::uint64_t refresh)
@@ -670,7 +670,8 @@ void TPresentedFlash::aimBlank(std::uint64_t refresh)
 {
     const double period = d->periodMS * 1000.0;
     const auto dueAt = [&](std::uint64_t target) {
-        return FWord.microseconds + std::int64_t(double(target - std::uint64_t(FWord.refresh)) * period);
+        return FWord.microseconds +
+               std::int64_t(double(target - std::uint64_t(FWord.refresh)) * period);
     };
     // A refresh the request can no longer reach in time would take the blank
     // whenever the server gets to it: the next one that can be met is aimed at

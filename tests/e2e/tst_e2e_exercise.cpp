@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <optional>
 #include <pthread.h>
 #include <sched.h>
 
@@ -20,14 +21,30 @@ private:
     // Where the test may (as root), it polls at real-time priority, sleeping
     // between looks, so that other work on the machine cannot hold it up by
     // tens of milliseconds and the X server and the program keep their share.
+    // Raises the looking thread to real-time priority while it exists, where the
+    // test may.
+    class TRealTimeLooks
+    {
+    public:
+        TRealTimeLooks()
+        {
+            pthread_getschedparam(pthread_self(), &FPolicy, &FNormal);
+            sched_param realtime{};
+            realtime.sched_priority = 90;
+            pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime);
+        }
+        ~TRealTimeLooks() { pthread_setschedparam(pthread_self(), FPolicy, &FNormal); }
+        TRealTimeLooks(const TRealTimeLooks &) = delete;
+        TRealTimeLooks &operator=(const TRealTimeLooks &) = delete;
+
+    private:
+        int FPolicy = 0;
+        sched_param FNormal{};
+    };
+
     static double measureFlash(const TFramebuffer &screen, const QRect &surface)
     {
-        int policy = 0;
-        sched_param normal{};
-        pthread_getschedparam(pthread_self(), &policy, &normal);
-        sched_param realtime{};
-        realtime.sched_priority = 90;
-        pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime);
+        const TRealTimeLooks looks;
         QElapsedTimer timer;
         timer.start();
         double onScreen = -1;
@@ -38,7 +55,6 @@ private:
             QThread::usleep(50);
         if (timer.elapsed() < 20000)
             onScreen = double(timer.nsecsElapsed() - onset) / 1e6;
-        pthread_setschedparam(pthread_self(), policy, &normal);
         return onScreen;
     }
 
@@ -180,13 +196,8 @@ private slots:
         const QRect surface(geometry.x() + 5, geometry.y() + 25, 740, 410);
         const TFramebuffer &screen = session.framebuffer();
 
-        // Looks at real-time priority where the test may, as measureFlash does.
-        int policy = 0;
-        sched_param normal{};
-        pthread_getschedparam(pthread_self(), &policy, &normal);
-        sched_param realtime{};
-        realtime.sched_priority = 90;
-        pthread_setschedparam(pthread_self(), SCHED_FIFO, &realtime);
+        std::optional<TRealTimeLooks> looks;
+        looks.emplace();
         session.xdotool({QStringLiteral("key"), QStringLiteral("alt+a")});
         QElapsedTimer timer;
         timer.start();
@@ -204,7 +215,7 @@ private slots:
         while (screen.darkPixels(surface) <= 200 && timer.elapsed() < 10000)
             QThread::usleep(200);
         const qint64 next = timer.elapsed();
-        pthread_setschedparam(pthread_self(), policy, &normal);
+        looks.reset();
         mark.waitForFinished(5000);
         const QString seen = QStringLiteral("first word %1 ms, next word %2 ms after it went")
                                  .arg(gone - onset)
@@ -215,9 +226,8 @@ private slots:
         static const QRegularExpression cut(QStringLiteral("^flash .* cut=(\\d)"),
                                             QRegularExpression::MultilineOption);
         QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT(cut.match(QString::fromUtf8(output += application.output()))
-                                     .hasMatch(),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            cut.match(QString::fromUtf8(output += application.output())).hasMatch(), 5000);
         QCOMPARE(cut.match(QString::fromUtf8(output)).captured(1), QStringLiteral("0"));
         session.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QTest::qWait(3500);

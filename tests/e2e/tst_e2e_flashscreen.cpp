@@ -166,6 +166,21 @@ private:
         {
             ::kill(pid_t(session.serverProcessId()), held ? SIGSTOP : SIGCONT);
         }
+        // Holds the server as soon as the window is there, before the refresh
+        // measurement's refreshes have passed, long enough for it to fail; false
+        // when it ended first.
+        bool measurementFailsWhileHeld()
+        {
+            holdServer(true);
+            QTest::qWait(3500);
+            holdServer(false);
+            QElapsedTimer timer;
+            timer.start();
+            while (!(output += application->output()).contains("refresh ") &&
+                   timer.elapsed() < 5000)
+                QTest::qWait(20);
+            return output.contains("refresh measurement failed");
+        }
     };
 
     static QString describe(const QList<TRun> &runs)
@@ -366,14 +381,8 @@ private slots:
     void failedMeasurementIsRepeated()
     {
         TRunningProgram program;
-        // Held as soon as the window is there, before 24 refreshes have passed.
         QVERIFY(program.start("DisplayTimeMS=100\r\nFrameLocked=1\r\n", "WWWWWWWW\r\n"));
-        program.holdServer(true);
-        QTest::qWait(3500);
-        program.holdServer(false);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (program.output += program.application->output()).contains("refresh "), 5000);
-        if (!program.output.contains("refresh measurement failed"))
+        if (!program.measurementFailsWhileHeld())
             QSKIP("the measurement ended before the server could be held");
         program.key(QStringLiteral("alt+a"));
         const QList<TLoggedFlash> flashes = program.flashes(1);
@@ -400,8 +409,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(bool, next);
         TRunningProgram program;
-        QVERIFY(program.start("DisplayTimeMS=1500\r\nFrameLocked=0\r\n",
-                              "WWWWWWWW\r\nHHHH\r\n"));
+        QVERIFY(program.start("DisplayTimeMS=1500\r\nFrameLocked=0\r\n", "WWWWWWWW\r\nHHHH\r\n"));
         QTest::qWait(1000);
         program.key(QStringLiteral("alt+a"));
         QProcess press;
@@ -436,28 +444,29 @@ private slots:
 
     // "+" with the lock while the refresh period is not known (the measurement
     // found nothing): the period is measured first, and the step is one refresh
-    // (250 ms = 15 refreshes at 60 Hz, one more: 267 ms), not the counter's 10 %.
+    // (250 ms = 15 refreshes at 60 Hz, one more: about 267 ms), not the counter's
+    // 10 % (278 ms).
     void lockStepBeforeThePeriodIsKnown()
     {
         TRunningProgram program;
         QVERIFY(program.start("DisplayTimeMS=250\r\nFrameLocked=1\r\n", "WWWWWWWW\r\n"));
-        program.holdServer(true);
-        QTest::qWait(3500);
-        program.holdServer(false);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (program.output += program.application->output()).contains("refresh "), 5000);
-        if (!program.output.contains("refresh measurement failed"))
+        if (!program.measurementFailsWhileHeld())
             QSKIP("the measurement ended before the server could be held");
         program.key(QStringLiteral("KP_Add"));
         QTRY_VERIFY_WITH_TIMEOUT(
-            (program.output += program.application->output()).contains("refresh period_ms="),
-            5000);
+            (program.output += program.application->output()).contains("refresh period_ms="), 5000);
         program.key(QStringLiteral("alt+F4"));
         QVERIFY(program.application->waitForExit(15000));
         QFile settings(program.application->settingsPath());
         QVERIFY(settings.open(QIODevice::ReadOnly));
         const QByteArray saved = settings.readAll();
-        QVERIFY2(saved.contains("\r\nDisplayTimeMS=267\r\n"), saved.constData());
+        static const QRegularExpression measured(QStringLiteral("refresh period_ms=([\\d.]+)"));
+        const double periodMS =
+            measured.match(QString::fromUtf8(program.output)).captured(1).toDouble();
+        QVERIFY2(periodMS > 10 && periodMS < 25, program.output.constData());
+        const QByteArray expected =
+            "\r\nDisplayTimeMS=" + QByteArray::number(qRound(16 * periodMS)) + "\r\n";
+        QVERIFY2(saved.contains(expected), (expected + saved).constData());
     }
 
     // A screen whose pixels the frames cannot be made in (16 bits): the lock is

@@ -144,7 +144,9 @@ private slots:
         std::vector<QString> leftOut;
         QByteArray output;
         int counted = 0;
-        while (counted < kFlashes && int(flashes.size()) - counted <= kMostLeftOut) {
+        // A long flash spans more samples, one of which may come late.
+        const int mostLeftOut = requestedMs >= 1000 ? 3 * kMostLeftOut : kMostLeftOut;
+        while (counted < kFlashes && int(flashes.size()) - counted <= mostLeftOut) {
             watched->clock.update();
             flashes.push_back(
                 watched->monitor->follow([&] { watched->keys.sendAltKey(watched->key); },
@@ -185,11 +187,25 @@ private slots:
                 faults << QStringLiteral("flash %1 is not confirmed").arg(i);
             if (said.cutShort)
                 faults << QStringLiteral("flash %1 is recorded as cut short").arg(i);
-            if (flash.frames != expected)
+            // The program shows the refreshes it planned. On sway it plans a long
+            // word with the period it measured from Xwayland's clock, which may be
+            // off by enough to make 2,000 ms a refresh or two more or less than
+            // the monitor's 120: there the plan may differ by that much, and the
+            // screen and the record must still follow it.
+            const int planned = said.planned > 0 ? said.planned : expected;
+            const bool planTolerated =
+                planned == expected || (desktop == QLatin1String("sway") && requestedMs >= 1000 &&
+                                        std::abs(planned - expected) <= 3);
+            if (!planTolerated)
+                faults << QStringLiteral("flash %1: planned %2 refreshes, not %3")
+                              .arg(i)
+                              .arg(planned)
+                              .arg(expected);
+            if (flash.frames != planned)
                 faults << QStringLiteral("flash %1: %2 refreshes, not %3")
                               .arg(i)
                               .arg(flash.frames)
-                              .arg(expected);
+                              .arg(planned);
             // The lock and the counter timing through a compositor count the
             // refreshes as the server reports them; the counter timing on a plain X
             // server has its milliseconds, checked below.

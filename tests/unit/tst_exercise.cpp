@@ -296,9 +296,8 @@ private slots:
     void countsAndTableOfDisplayTimes()
     {
         TExercise exercise;
-        const std::pair<int, QString> flashes[] = {{250, "R"}, {250, "F"}, {300, "."},
-                                                   {40, "R"},  {250, "R"}, {250, "FX"},
-                                                   {300, "X"}};
+        const std::pair<int, QString> flashes[] = {{250, "R"}, {250, "F"},  {300, "."}, {40, "R"},
+                                                   {250, "R"}, {250, "FX"}, {300, "X"}};
         for (const auto &[time, marks] : flashes)
             runFlash(exercise, time, marks);
         const TExerciseCounts counts = exercise.counts();

@@ -145,10 +145,10 @@ private slots:
     {
         TRecordingHost host;
         runWordFlash(host, host, QStringLiteral("Haus"), 250, 1000);
-        const QStringList expected{"class high",     "boost enabled",  "thread time-critical",
-                                   "clear",          "measure Haus",   "draw 324,209 Haus",
-                                   "refresh",        "wake display",   "time over",
-                                   "thread normal",  "boost disabled", "class normal",
+        const QStringList expected{"class high",    "boost enabled",  "thread time-critical",
+                                   "clear",         "measure Haus",   "draw 324,209 Haus",
+                                   "refresh",       "wake display",   "time over",
+                                   "thread normal", "boost disabled", "class normal",
                                    "clear"};
         QCOMPARE(host.calls, expected);
     }
@@ -426,11 +426,11 @@ private slots:
         host.reportsBeforeOnset = 1;
         host.reportsBeforeSettled = 2;
         runWordFlash(host, host, QStringLiteral("Haus"), 35, 1000);
-        const QStringList expected{"class high",      "boost enabled", "thread time-critical",
-                                   "clear",           "measure Haus",  "draw 324,209 Haus",
-                                   "refresh",         "sleep",         "blank after 35",
-                                   "sleep",           "sleep",         "thread normal",
-                                   "boost disabled",  "class normal",  "clear"};
+        const QStringList expected{"class high",     "boost enabled", "thread time-critical",
+                                   "clear",          "measure Haus",  "draw 324,209 Haus",
+                                   "refresh",        "sleep",         "blank after 35",
+                                   "sleep",          "sleep",         "thread normal",
+                                   "boost disabled", "class normal",  "clear"};
         QCOMPARE(host.calls, expected);
         QCOMPARE(host.passes, 0);
     }
