@@ -158,7 +158,18 @@ private slots:
             QTRY_VERIFY2_WITH_TIMEOUT((program = parseFlashLog(output += run.output())).size() ==
                                           flashes.size(),
                                       output.constData(), 5000);
-            leftOut.push_back(reasonToLeaveOut(flash));
+            QString reason = reasonToLeaveOut(flash);
+            // The counter timing on a plain X server blanks on a timer; a machine
+            // that holds the program back makes the word longer. Such a flash is
+            // the machine's, as long as the program recorded it as it was shown:
+            // left out, with the record checked against the monitor.
+            if (reason.isEmpty() && !locked && desktop == QLatin1String("plain") &&
+                flash.frames != expected &&
+                std::abs(program.back().onscreenMs - flash.frames * periodMs) <=
+                    periodMs / 2 + kOnscreenToleranceMs / 2 &&
+                std::abs(program.back().onscreenMs - requestedMs) > periodMs / 2)
+                reason = QStringLiteral("held back, recorded");
+            leftOut.push_back(reason);
             counted += leftOut.back().isEmpty() ? 1 : 0;
         }
         QVERIFY2(run.close(), "the program did not end cleanly");

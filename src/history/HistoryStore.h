@@ -1,0 +1,141 @@
+#pragma once
+
+// A reader's history across sessions: readers, their sessions and every flash
+// of a session with its mark, kept in a database that outlives the run. No
+// window here: the dialogs and the history window read it, the main window hands
+// the writer what its record already knows.
+
+#include "core/FlashRecord.h"
+#include "core/ReadingMark.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Where the history lives: the local file, or a practice's PostgreSQL server.
+struct THistoryConnection
+{
+    enum class TKind
+    {
+        Local,
+        Server
+    };
+    TKind kind = TKind::Local;
+    // The local database file; empty: the user's data folder.
+    QString localPath;
+    QString host;
+    int port = 5432;
+    QString database;
+    QString user;
+    // libpq's sslmode ("prefer", "require", "verify-full", ...); empty: libpq's default.
+    QString sslMode;
+    // Never written anywhere; empty: libpq's password or service file.
+    QString password;
+};
+
+struct THistoryReader
+{
+    // Made by the program (a UUID), so that entries can name a reader before
+    // the database has seen them.
+    QString id;
+    QString name;
+    int sessions = 0;
+    std::int64_t flashes = 0;
+    // The start of the newest session; invalid while there is none.
+    QDateTime lastSessionStart;
+};
+
+// What a session was run with and what it came to.
+struct THistorySession
+{
+    // A UUID made when the session starts.
+    QString id;
+    QString readerId;
+    QDateTime start;
+    // Invalid while the session runs (or when the program ended without closing it).
+    QDateTime end;
+    // The word list's file name without its folder.
+    QString listFile;
+    std::int32_t displayTimeAtStartMS = 0;
+    std::int32_t displayTimeAtEndMS = 0;
+    bool frameLocked = false;
+    bool adaptDisplayTime = false;
+    std::int64_t shown = 0;
+    std::int64_t right = 0;
+    std::int64_t wrong = 0;
+    std::int64_t cutShort = 0;
+    std::optional<double> thresholdMS;
+};
+
+// One flash of a session, as the record of flashes keeps it, with its date.
+struct THistoryFlash
+{
+    QString sessionId;
+    // The flash's number in the exercise: with the session, its key.
+    std::uint64_t exerciseFlash = 0;
+    QDateTime shownAt;
+    QString word;
+    QString listFile;
+    std::int32_t requestedMS = 0;
+    double onScreenMS = 0;
+    TFlashConfirmation confirmedBy = TFlashConfirmation::None;
+    std::optional<int> framesPlanned;
+    std::optional<int> framesShown;
+    bool frameLocked = false;
+    bool prioritiesRaised = false;
+    bool cutShort = false;
+    TReadingMark mark = TReadingMark::None;
+};
+
+// Why the history cannot be used now; empty when it can.
+struct THistoryStatus
+{
+    enum class TState
+    {
+        Ready,
+        // The database cannot be reached now (server down, file locked, disk
+        // full): entries wait and are written when it is back.
+        Waiting,
+        // A file that is not a history or is damaged, or one from a later
+        // version: left as it is, the history is off for this run.
+        Off
+    };
+    TState state = TState::Ready;
+    QString message;
+};
+
+// The history's database. Every call runs on the thread that made the store,
+// with its own connection; a failing call returns false (or nothing) and
+// status() says why.
+class THistoryStore
+{
+public:
+    virtual ~THistoryStore() = default;
+
+    virtual THistoryStatus status() const = 0;
+
+    // Readers, newest session first (readers without sessions last, by name).
+    virtual std::vector<THistoryReader> readers() = 0;
+    // False with status() saying why for an empty name or a failing database.
+    virtual bool addReader(const THistoryReader &reader) = 0;
+    virtual bool renameReader(const QString &readerId, const QString &name) = 0;
+    // Removes the reader with every session and flash, from the file's bytes too.
+    virtual bool deleteReader(const QString &readerId) = 0;
+
+    // The reader's sessions, oldest first.
+    virtual std::vector<THistorySession> sessions(const QString &readerId) = 0;
+    // The session's flashes, in the order shown.
+    virtual std::vector<THistoryFlash> flashes(const QString &sessionId) = 0;
+    // All of the reader's flashes, oldest first.
+    virtual std::vector<THistoryFlash> readerFlashes(const QString &readerId) = 0;
+
+    // Writing, as the writer hands it over; each may come again after a failure
+    // and then changes nothing twice.
+    virtual bool writeSession(const THistorySession &session) = 0;
+    virtual bool writeFlash(const THistoryFlash &flash) = 0;
+    virtual bool writeMark(const QString &sessionId, std::uint64_t exerciseFlash,
+                           TReadingMark mark) = 0;
+};

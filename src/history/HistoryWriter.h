@@ -1,0 +1,46 @@
+#pragma once
+
+// Writes the running session's entries to the history off the flash's path: a
+// worker thread with its own connection takes them in order. Entries that cannot
+// be written yet wait (in memory and in a local file, so that a program killed
+// meanwhile loses none) and are written when the database is back, also at the
+// next start.
+
+#include "history/HistoryStore.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class THistoryWriter : public QObject
+{
+    Q_OBJECT
+
+public:
+    // pendingPath: the local file of entries not yet written; the entries it
+    // holds from an earlier run are written first.
+    THistoryWriter(THistoryConnection connection, QString pendingPath,
+                   QObject *parent = nullptr);
+    ~THistoryWriter() override;
+
+    void startSession(const THistorySession &session);
+    void addFlash(const THistoryFlash &flash);
+    void setMark(const QString &sessionId, std::uint64_t exerciseFlash, TReadingMark mark);
+    void endSession(const THistorySession &session);
+
+    // Entries not yet in the database.
+    int pending() const;
+    THistoryStatus status() const;
+    // Waits up to timeoutMS for every entry to be written; false: some wait on.
+    bool flush(int timeoutMS);
+
+signals:
+    // The database became unreachable or came back, or the entries waiting changed.
+    void stateChanged();
+
+private:
+    class TWorker;
+    std::unique_ptr<TWorker> FWorker;
+};
