@@ -1,40 +1,14 @@
 #include "frmMain/TFrameLock.h"
 
 #include "core/FrameTiming.h"
-#include "platform/FramePresenter.h"
+#include "frmMain/TRefreshPeriod.h"
 
 #include <QAction>
 #include <QMenu>
-#include <QScreen>
-#include <QTimer>
-#include <QWidget>
-#include <QWindow>
 
-#include <cstdio>
-#include <optional>
-
-namespace {
-
-// How long a flash waits for a measurement of the refresh that is still running.
-constexpr int kPeriodWaitMS = 1000;
-
-// For the tests and benchmarks: the measurement's outcome on the error output.
-void logMeasurement(const std::optional<double> &period)
-{
-    static const bool log = qEnvironmentVariableIsSet("TARVENAU_FLASH_LOG");
-    if (!log)
-        return;
-    if (period)
-        std::fprintf(stderr, "refresh period_ms=%.3f\n", *period);
-    else
-        std::fprintf(stderr, "refresh measurement failed\n");
-    std::fflush(stderr);
-}
-
-} // namespace
-
-TFrameLock::TFrameLock(QMenu &menu, QWidget &window, std::function<std::int32_t()> displayTimeMS)
-    : QObject(&window), FWindow(window), FDisplayTimeMS(std::move(displayTimeMS))
+TFrameLock::TFrameLock(QMenu &menu, TRefreshPeriod &period,
+                       std::function<std::int32_t()> displayTimeMS)
+    : QObject(&menu), FPeriod(period), FDisplayTimeMS(std::move(displayTimeMS))
 {
     menu.addSeparator();
     mnuFrameLocked = menu.addAction(QStringLiteral("Bildsynchron anzeigen"));
@@ -44,18 +18,22 @@ TFrameLock::TFrameLock(QMenu &menu, QWidget &window, std::function<std::int32_t(
     menu.setToolTipsVisible(true);
     connect(mnuFrameLocked, &QAction::triggered, this, &TFrameLock::itemClicked);
     connect(&menu, &QMenu::aboutToShow, this, &TFrameLock::updateStatusTip);
-
-    FRefreshClock = std::make_unique<platform::TRefreshClock>();
-    FRefreshClockPoll = new QTimer(this);
-    FRefreshClockPoll->setInterval(20);
-    connect(FRefreshClockPoll, &QTimer::timeout, this, &TFrameLock::pollMeasurement);
-    // Until the window exists on a screen nothing is known.
-    FUnavailable = platform::framePresentUnavailableReason(nullptr);
-    mnuFrameLocked->setEnabled(FUnavailable.isEmpty());
+    connect(&FPeriod, &TRefreshPeriod::changed, this, &TFrameLock::updateStatusTip);
+    mnuFrameLocked->setEnabled(presentAvailable());
     updateStatusTip();
 }
 
 TFrameLock::~TFrameLock() = default;
+
+QString TFrameLock::unavailableReason() const
+{
+    return FPeriod.unavailableReason();
+}
+
+double TFrameLock::refreshPeriodMS() const
+{
+    return FPeriod.periodMS();
+}
 
 void TFrameLock::setOn(bool on)
 {
@@ -67,42 +45,26 @@ void TFrameLock::itemClicked()
 {
     FOn = mnuFrameLocked->isChecked();
     FLastFlashUnlocked = false;
-    if (FOn && FRefreshPeriodMS <= 0)
-        startMeasurement();
+    if (FOn)
+        FPeriod.measureIfUnknown();
     updateStatusTip();
 }
 
 void TFrameLock::windowShown()
 {
-    QWindow *window = FWindow.windowHandle();
-    FUnavailable = platform::framePresentUnavailableReason(window);
-    mnuFrameLocked->setEnabled(FUnavailable.isEmpty());
+    mnuFrameLocked->setEnabled(presentAvailable());
     mnuFrameLocked->setChecked(FOn);
-    if (window)
-        connect(window, &QWindow::screenChanged, this, &TFrameLock::screenChanged,
-                Qt::UniqueConnection);
-    // The counter timing needs the period too where a compositor refreshes the screen.
-    if (FRefreshPeriodMS <= 0)
-        startMeasurement();
-    updateStatusTip();
-}
-
-void TFrameLock::screenChanged()
-{
-    // Another screen may refresh at another rate.
-    FRefreshPeriodMS = 0;
-    startMeasurement();
     updateStatusTip();
 }
 
 void TFrameLock::updateStatusTip()
 {
     QString tip;
-    if (!FUnavailable.isEmpty())
-        tip = FUnavailable;
-    else if (FRefreshPeriodMS > 0)
-        tip = frames::refreshStatusTip(FRefreshPeriodMS, FDisplayTimeMS());
-    else if (FRefreshClock->measuring())
+    if (!presentAvailable())
+        tip = unavailableReason();
+    else if (FPeriod.periodMS() > 0)
+        tip = frames::refreshStatusTip(FPeriod.periodMS(), FDisplayTimeMS());
+    else if (FPeriod.measuring())
         tip = QStringLiteral("Die Bildwiederholrate wird gemessen …");
     else if (FOn && FLastFlashUnlocked)
         tip = QStringLiteral("Die Bildwiederholrate ließ sich nicht messen: Das letzte Wort "
@@ -115,50 +77,9 @@ void TFrameLock::updateStatusTip()
     mnuFrameLocked->setToolTip(tip);
 }
 
-void TFrameLock::startMeasurement()
+double TFrameLock::periodForFlash(TRefreshPeriod &place)
 {
-    if (!FUnavailable.isEmpty() || !FWindow.windowHandle())
-        return;
-    FRefreshClock->start(FWindow.windowHandle());
-    FRefreshClockPoll->start();
-    updateStatusTip();
-}
-
-void TFrameLock::pollMeasurement()
-{
-    const std::optional<double> period = FRefreshClock->period();
-    if (period)
-        FRefreshPeriodMS = *period;
-    if (!FRefreshClock->measuring()) {
-        FRefreshClockPoll->stop();
-        logMeasurement(period);
-        updateStatusTip();
-    }
-}
-
-double TFrameLock::periodForFlash()
-{
-    if (!FUnavailable.isEmpty())
-        return 0;
-    if (FRefreshPeriodMS <= 0) {
-        // A measurement that found nothing (a monitor asleep, a slow server) is
-        // not the last word: each flash asks again. The lock waits for it; the
-        // counter timing only for one already running (at start, after a change
-        // of screen), and goes without it where the screen does not answer.
-        if (!FRefreshClock->measuring()) {
-            startMeasurement();
-            if (!FOn)
-                return 0;
-        }
-        const std::optional<double> period = FRefreshClock->waitForPeriod(kPeriodWaitMS);
-        if (period)
-            FRefreshPeriodMS = *period;
-        if (!FRefreshClock->measuring() && FRefreshClockPoll->isActive()) {
-            FRefreshClockPoll->stop();
-            logMeasurement(period);
-        }
-    }
-    return FRefreshPeriodMS;
+    return place.periodForFlash(FOn);
 }
 
 void TFrameLock::noteFlashTiming(bool locked)

@@ -5,9 +5,10 @@
 #include "core/StatusTexts.h"
 #include "core/WordListLocation.h"
 #include "frmMain/TAnchorLayout.h"
-#include "frmMain/TFlashScreens.h"
+#include "frmMain/TFlashPlace.h"
 #include "frmMain/TFrameLock.h"
 #include "frmMain/TPrompter.h"
+#include "frmReader/TReaderView.h"
 #include "platform/Display.h"
 #include "platform/Platform.h"
 #include "ui_TMainForm.h"
@@ -85,10 +86,11 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget *parent)
     FAnchors->add(ui->btnNext, TAnchorLayout::Right | TAnchorLayout::Bottom);
     FAnchors->add(ui->stbMain, TAnchorLayout::Left | TAnchorLayout::Right | TAnchorLayout::Bottom);
 
-    FFrameLock = new TFrameLock(*ui->mnuDisplaySettings, *this, [this] { return FDisplayTimeMS; });
-    connect(ui->surface, &TDrawingSurface::repaintedByToolkit, this,
-            &TMainForm::surfaceRepaintedByToolkit);
+    FMainPlace = new TFlashPlace(*ui->surface, *this);
+    FFrameLock = new TFrameLock(*ui->mnuDisplaySettings, FMainPlace->refreshPeriod(),
+                                [this] { return FDisplayTimeMS; });
     createExerciseMenu();
+    FReaderView = new TReaderView(*this, *mnuExercise, *FMainPlace);
     connectHandlers();
     pressButtonsWithReturn();
     ui->btnDisplay->setFocus();
@@ -139,15 +141,6 @@ void TMainForm::pressButtonsWithReturn()
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
-    // The window system asks for a part of the window again (a window that
-    // covered it went away): the toolkit puts back its own picture there.
-    if (event->type() == QEvent::Expose && watched == static_cast<QObject *>(windowHandle())) {
-        QT_WARNING_PUSH
-        QT_WARNING_DISABLE_DEPRECATED
-        const QRegion exposed = static_cast<QExposeEvent *>(event)->region();
-        QT_WARNING_POP
-        surfaceRepaintedByToolkit(exposed.translated(-ui->surface->mapTo(this, QPoint())));
-    }
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const bool returnKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -253,16 +246,8 @@ void TMainForm::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!event->spontaneous()) {
         FormShow();
-        if (QWindow *window = windowHandle())
-            window->installEventFilter(this);
+        FMainPlace->windowShown();
         FFrameLock->windowShown();
-        // Another window that comes over this one during a flash hides the word
-        // or part of it: the flash ends there, and its record says so.
-        if (!FCoverWatch)
-            FCoverWatch = std::make_unique<platform::TCoverWatch>(windowHandle(), [this] {
-                if (FShowingScreen)
-                    ClearCanvas();
-            });
     }
 }
 
@@ -296,7 +281,7 @@ bool TMainForm::event(QEvent *event)
     // menu command's dialog) holds that flash up until it closes: the word must
     // not stay on the screen behind it all that time.
     if (event->type() == QEvent::WindowBlocked && FFlashDepth > 0)
-        ClearCanvas();
+        blankShownWords();
     return QMainWindow::event(event);
 }
 
@@ -304,8 +289,6 @@ void TMainForm::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     FormResize();
-    // The surface is laid out anew: the word would not be where it was.
-    surfaceRepaintedByToolkit(ui->surface->rect());
 }
 
 void TMainForm::closeEvent(QCloseEvent *event)
@@ -322,15 +305,6 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->accept();
     else
         event->ignore();
-}
-
-void TMainForm::surfaceRepaintedByToolkit(const QRegion &region)
-{
-    // A word that only the display server has is not in the toolkit's picture of
-    // the surface: a repaint over it would cut a hole in it or leave half of it.
-    // The flash ends here instead, and its record says how long the word was there.
-    if (FShowingScreen && region.intersects(FShowingScreen->displayOnlyArea()))
-        ClearCanvas();
 }
 
 bool TMainForm::frameLocked() const

@@ -20,7 +20,6 @@
 #include "frmMain/TFontDialog.h"
 
 #include <QMainWindow>
-#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -38,11 +37,9 @@ class TPrompter;
 namespace Ui {
 class TMainForm;
 }
+class TFlashPlace;
 class TFrameLock;
-class TWindowFlashScreen;
-namespace platform {
-class TCoverWatch;
-}
+class TReaderView;
 
 class TMainForm;
 
@@ -125,6 +122,9 @@ public:
     // How long after the marked word went a mark shows the next word.
     static constexpr int kAdvanceDelayMS = 1000;
 
+    // The reader's full-screen view ("Leseanzeige").
+    TReaderView &readerView() const { return *FReaderView; }
+
 signals:
     // The user chose to end the program after an error.
     void endProgramRequested();
@@ -186,8 +186,11 @@ private:
     // Shows the exercise panel of the status line once there is something to show.
     void updateExercisePanel();
 
-    // The toolkit repainted a part of the surface (its coordinates) from its own picture.
-    void surfaceRepaintedByToolkit(const QRegion &region);
+    // Where the next flash is shown: the reader's view while it is open, else
+    // this window's surface.
+    TFlashPlace &flashPlace();
+    // Blanks every surface on which a flash's word is shown now.
+    void blankShownWords();
     void noteShownFlash(const QString &word, std::int32_t requestedMS, const TFlashShown &shown);
 
     void FlashWord(const QString &word);
@@ -271,14 +274,9 @@ private:
     // Installed on the application while flashes run: a window that opens then
     // ends the flash whose word is on the screen.
     QObject *FWindowOpenWatch = nullptr;
-    // Reports another window coming over this one.
-    std::unique_ptr<platform::TCoverWatch> FCoverWatch;
-    // The way to the screen of the flash whose word is on the surface now; told
-    // when the word must go, whoever blanks it.
-    TWindowFlashScreen *FShowingScreen = nullptr;
-    // Where a word that was blanked early may still be on the screen until its
-    // blank frame is shown; the next flash's frames cover it.
-    QRect FStaleWordArea;
+    // This window's surface as a place for flashes.
+    TFlashPlace *FMainPlace = nullptr;
+    TReaderView *FReaderView = nullptr;
     TFlashRecord FFlashRecord;
     // Set when the window is closed during a flash: every running flash ends at once.
     bool FCloseDuringFlash = false;

@@ -1,8 +1,11 @@
 #include "frmMain/TMainForm.h"
 
 #include "core/StatusTexts.h"
+#include "frmMain/TFlashPlace.h"
 #include "frmMain/TFrameLock.h"
+#include "frmMain/TRefreshPeriod.h"
 #include "frmMain/TStatusBar.h"
+#include "frmReader/TReaderView.h"
 #include "ui_TMainForm.h"
 
 #include <QAction>
@@ -51,7 +54,7 @@ private:
 void TMainForm::createExerciseMenu()
 {
     // Between "Wortliste" and "Hilfe", which stays at the right end.
-    mnuExercise = new QMenu(QStringLiteral("Übung"), ui->mnuMain);
+    mnuExercise = new QMenu(QStringLiteral("&Übung"), ui->mnuMain);
     mnuExercise->setObjectName(QStringLiteral("mnuExercise"));
     ui->mnuMain->insertMenu(ui->mnuHelp->menuAction(), mnuExercise);
     const auto add = [this](const QString &text, const char *name, const QList<QKeySequence> &keys,
@@ -111,6 +114,7 @@ void TMainForm::markLastFlash(TReadingMark mark)
     if (!flash)
         return;
     FFlashRecord.setMark(*flash, mark, kMaxNestedFlashes + 1);
+    FReaderView->flashMarked(*flash, mark);
     FExerciseUsed = true;
     updateExercisePanel();
     if (FAdvanceAfterMark) {
@@ -166,7 +170,10 @@ double TMainForm::stepRefreshPeriodMS()
 {
     // Lock steps where the flash will be locked; a period not known yet (at
     // start, after a change of screen) is measured first.
-    return FFrameLock->isOn() && FFrameLock->presentAvailable() ? FFrameLock->periodForFlash() : 0;
+    if (!FFrameLock->isOn())
+        return 0;
+    TRefreshPeriod &period = flashPlace().refreshPeriod();
+    return period.presentAvailable() ? FFrameLock->periodForFlash(period) : 0;
 }
 
 void TMainForm::mnuAdaptDisplayTimeClick()

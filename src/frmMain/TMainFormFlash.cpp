@@ -3,8 +3,10 @@
 #include "core/FlashRecord.h"
 #include "core/WordFlash.h"
 #include "frmMain/TDrawingSurface.h"
-#include "frmMain/TFlashScreens.h"
+#include "frmMain/TFlashPlace.h"
 #include "frmMain/TFrameLock.h"
+#include "frmMain/TRefreshPeriod.h"
+#include "frmReader/TReaderView.h"
 #include "platform/Display.h"
 #include "platform/Platform.h"
 #include "ui_TMainForm.h"
@@ -23,25 +25,18 @@
 #include <memory>
 #include <optional>
 
-// Connects the flash to this window and to the operating system. The way to the
-// screen is one of two: frames handed to the display server, which reports when
-// the screen showed them, wherever the server can; the toolkit's own painting
-// elsewhere.
+// Connects the flash to the place it is shown on and to the operating system.
+// The way to the screen is one of two: frames handed to the display server, which
+// reports when the screen showed them, wherever the server can; the toolkit's own
+// painting elsewhere.
 class TMainForm::TFlashAdapter : public TFlashHost
 {
 public:
-    // refreshPeriodMS: the screen's refresh period; 0 while unknown.
-    TFlashAdapter(TMainForm &form, double refreshPeriodMS)
+    // refreshPeriodMS: the place's screen's refresh period; 0 while unknown.
+    TFlashAdapter(TMainForm &form, TFlashPlace &place, double refreshPeriodMS)
+        : FForm(&form), FPlace(place),
+          FScreen(place.makeScreen(refreshPeriodMS, {form.FCounter, CounterFrequency}))
     {
-        const TWindowFlashScreen::TClock clock{form.FCounter, CounterFrequency};
-        if (form.FFrameLock->presentAvailable())
-            FScreen =
-                std::make_unique<TPresentScreen>(*form.ui->surface, form, refreshPeriodMS, clock,
-                                                 form.FShowingScreen, form.FStaleWordArea);
-        else
-            FScreen =
-                std::make_unique<TCanvasScreen>(*form.ui->surface, clock, form.FShowingScreen);
-        FForm = &form;
     }
 
     TWindowFlashScreen &screen() { return *FScreen; }
@@ -72,17 +67,17 @@ public:
         if (timeCritical)
             FPrioritiesRaised = inEffect;
     }
-    void clearCanvas() override { FForm->ClearCanvas(); }
+    void clearCanvas() override { FPlace.blank(); }
     void textExtent(const QString &text, std::int32_t &width, std::int32_t &height) override
     {
-        const QSize extent = FForm->ui->surface->textExtent(text);
+        const QSize extent = FPlace.surface().textExtent(text);
         width = extent.width();
         height = extent.height();
     }
     void canvasSize(std::int32_t &width, std::int32_t &height) override
     {
-        width = FForm->ui->surface->width();
-        height = FForm->ui->surface->height();
+        width = FPlace.surface().width();
+        height = FPlace.surface().height();
     }
     std::int64_t wakeDisplay() override
     {
@@ -120,6 +115,7 @@ public:
 
 private:
     TMainForm *FForm = nullptr;
+    TFlashPlace &FPlace;
     std::unique_ptr<TWindowFlashScreen> FScreen;
     bool FPrioritiesRaised = false;
 };
@@ -131,7 +127,7 @@ namespace {
 class TWindowOpenWatch : public QObject
 {
 public:
-    TWindowOpenWatch(QWidget &mainWindow, std::function<void()> opened)
+    TWindowOpenWatch(QWidget &mainWindow, std::function<void(QWidget &)> opened)
         : QObject(&mainWindow), FMainWindow(mainWindow), FOpened(std::move(opened))
     {
     }
@@ -143,14 +139,14 @@ protected:
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             const auto *widget = static_cast<QWidget *>(watched);
             if (widget->isWindow() && widget != &FMainWindow && widget->windowType() != Qt::ToolTip)
-                FOpened();
+                FOpened(*const_cast<QWidget *>(widget));
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     QWidget &FMainWindow;
-    std::function<void()> FOpened;
+    std::function<void(QWidget &)> FOpened;
 };
 
 } // namespace
@@ -165,9 +161,10 @@ public:
         if (FForm.FFlashDepth++ > 0)
             return;
         if (!FForm.FWindowOpenWatch)
-            FForm.FWindowOpenWatch = new TWindowOpenWatch(FForm, [form = &FForm] {
-                if (form->FShowingScreen)
+            FForm.FWindowOpenWatch = new TWindowOpenWatch(FForm, [form = &FForm](QWidget &opened) {
+                if (form->FMainPlace->showingWord())
                     form->ClearCanvas();
+                form->FReaderView->windowOpened(opened);
             });
         qApp->installEventFilter(FForm.FWindowOpenWatch);
     }
@@ -185,26 +182,31 @@ private:
 
 void TMainForm::ClearCanvas()
 {
-    ui->surface->clearCanvas();
-    if (FShowingScreen) {
-        TWindowFlashScreen *showing = FShowingScreen;
-        FShowingScreen = nullptr;
-        // Its blank frame goes to the server for the next refresh; should the
-        // server carry it out late, the next flash's word takes that refresh and
-        // must blank this word's place itself.
-        FStaleWordArea |= showing->displayOnlyArea();
-        showing->blankWord();
-    }
+    FMainPlace->blank();
+}
+
+TFlashPlace &TMainForm::flashPlace()
+{
+    TFlashPlace *reader = FReaderView->flashPlace();
+    return reader ? *reader : *FMainPlace;
+}
+
+void TMainForm::blankShownWords()
+{
+    ClearCanvas();
+    if (TFlashPlace *reader = FReaderView->flashPlace(); reader && reader->showingWord())
+        reader->blank();
 }
 
 void TMainForm::FlashWord(const QString &word)
 {
-    const double refreshPeriodMS = FFrameLock->periodForFlash();
+    TFlashPlace &place = flashPlace();
+    const double refreshPeriodMS = FFrameLock->periodForFlash(place.refreshPeriod());
     const std::uint64_t exerciseFlash = exerciseFlashStarts(refreshPeriodMS);
     // A command inside the flash may change the display time; the record keeps
     // the one this flash was given.
     const std::int32_t requestedMS = FDisplayTimeMS;
-    TFlashAdapter adapter(*this, refreshPeriodMS);
+    TFlashAdapter adapter(*this, place, refreshPeriodMS);
     {
         TFlashRun run(*this);
         runWordFlash(adapter, adapter.screen(), word, requestedMS, CounterFrequency,
@@ -219,6 +221,7 @@ void TMainForm::FlashWord(const QString &word)
     }
     // A word that never reached the screen was cut short before it began.
     FExercise.flashEnds(exerciseFlash, shown ? shown->onScreenMS : 0.0, !shown || shown->cutShort);
+    FReaderView->flashEnded(word, exerciseFlash, FExercise.markOf(exerciseFlash));
     exerciseFlashEnded();
     if (FFlashDepth == 0 && FCloseDuringFlash && !FClosed)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);

@@ -6,6 +6,7 @@
 #include "core/WordListFile.h"
 #include "frmMain/TDrawingSurface.h"
 #include "frmMain/TFrameLock.h"
+#include "frmReader/TReaderView.h"
 #include "platform/Platform.h"
 #include "ui_TMainForm.h"
 
@@ -116,6 +117,7 @@ void TMainForm::LoadSettings()
     FExercise.setAdapting(ini.readBool(kSection, QStringLiteral("AdaptDisplayTime"), false));
     mnuAdaptDisplayTime->setChecked(FExercise.adapting());
     FAdvanceAfterMark = ini.readBool(kSection, QStringLiteral("AdvanceAfterMark"), false);
+    FReaderView->setScreenName(ini.readString(kSection, QStringLiteral("ReaderScreen"), QString()));
     mnuAdvanceAfterMark->setChecked(FAdvanceAfterMark);
     updateExercisePanel();
 }
@@ -144,6 +146,7 @@ void TMainForm::SaveSettings()
     ini.writeBool(kSection, QStringLiteral("FrameLocked"), FFrameLock->isOn());
     ini.writeBool(kSection, QStringLiteral("AdaptDisplayTime"), FExercise.adapting());
     ini.writeBool(kSection, QStringLiteral("AdvanceAfterMark"), FAdvanceAfterMark);
+    ini.writeString(kSection, QStringLiteral("ReaderScreen"), FReaderView->screenName());
     // The folder exists beside the executable; the per-user folder may not yet.
     QDir().mkpath(QFileInfo(FSettingsPath).absolutePath());
     ini.save();

@@ -92,7 +92,7 @@ private slots:
         QByteArray saved = readSettings(*fixture.form);
         QVERIFY2(saved.startsWith(earlier), saved.constData());
         QVERIFY2(saved.endsWith("\r\nWordList=\r\nFrameLocked=0\r\nAdaptDisplayTime=0\r\n"
-                                "AdvanceAfterMark=0\r\n"),
+                                "AdvanceAfterMark=0\r\nReaderScreen=\r\n"),
                  saved.constData());
 
         writeSettings(fixture, "[LastSettings]\r\nFrameLocked=1\r\n");

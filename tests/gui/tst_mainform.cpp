@@ -116,7 +116,10 @@ private slots:
                                               "Anzeigedauer anpassen",
                                               "Nach Bewertung weiter",
                                               "-",
-                                              "Auswertung…"};
+                                              "Auswertung…",
+                                              "-",
+                                              "Leseanzeige\tF11",
+                                              "Bildschirm für die Leseanzeige"};
         QTest::newRow("Hilfe") << "mnuHelp" << QStringList{"&Über"};
     }
     void menus()

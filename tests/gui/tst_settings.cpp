@@ -113,9 +113,10 @@ private slots:
         const QByteArray saved = readAll(fixture.form->settingsPath());
         const QMap<QByteArray, QByteArray> values = keys(saved);
         // The sixteen keys, the refresh lock's, which the offscreen platform
-        // cannot switch on, and the exercise's two.
-        QCOMPARE(values.size(), 19);
+        // cannot switch on, the exercise's two and the reader's screen (none chosen).
+        QCOMPARE(values.size(), 20);
         QCOMPARE(values.value("FrameLocked"), QByteArray("0"));
+        QCOMPARE(values.value("ReaderScreen"), QByteArray());
         QCOMPARE(values.value("WordList"), list.toUtf8());
         QCOMPARE(values.value("SortOrder"), QByteArray::number(sortOrder));
         QCOMPARE(values.value("SortAsc"), ascending ? QByteArray("1") : QByteArray("0"));
@@ -203,7 +204,8 @@ private slots:
                                     "SortAsc=1\r\n"
                                     "FrameLocked=0\r\n"
                                     "AdaptDisplayTime=0\r\n"
-                                    "AdvanceAfterMark=0\r\n";
+                                    "AdvanceAfterMark=0\r\n"
+                                    "ReaderScreen=\r\n";
         QCOMPARE(readAll(fixture.form->settingsPath()), expected);
     }
 

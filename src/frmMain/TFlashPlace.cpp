@@ -1,0 +1,86 @@
+#include "frmMain/TFlashPlace.h"
+
+#include "frmMain/TDrawingSurface.h"
+#include "frmMain/TRefreshPeriod.h"
+#include "platform/Display.h"
+
+#include <QEvent>
+#include <QExposeEvent>
+#include <QWidget>
+#include <QWindow>
+
+TFlashPlace::TFlashPlace(TDrawingSurface &surface, QWidget &window)
+    : QObject(&window), FSurface(surface), FWindow(window), FPeriod(new TRefreshPeriod(window))
+{
+    connect(&FSurface, &TDrawingSurface::repaintedByToolkit, this,
+            &TFlashPlace::repaintedByToolkit);
+    FSurface.installEventFilter(this);
+}
+
+TFlashPlace::~TFlashPlace() = default;
+
+void TFlashPlace::windowShown()
+{
+    FPeriod->windowShown();
+    QWindow *window = FWindow.windowHandle();
+    if (!window)
+        return;
+    window->installEventFilter(this);
+    // Another window that comes over this one during a flash hides the word or
+    // part of it: the flash ends there, and its record says so.
+    if (!FCoverWatch)
+        FCoverWatch = std::make_unique<platform::TCoverWatch>(window, [this] {
+            if (FShowing)
+                blank();
+        });
+}
+
+std::unique_ptr<TWindowFlashScreen> TFlashPlace::makeScreen(double refreshPeriodMS,
+                                                            TWindowFlashScreen::TClock clock)
+{
+    if (FPeriod->presentAvailable())
+        return std::make_unique<TPresentScreen>(FSurface, FWindow, refreshPeriodMS,
+                                                std::move(clock), FShowing, FStaleWordArea);
+    return std::make_unique<TCanvasScreen>(FSurface, std::move(clock), FShowing);
+}
+
+void TFlashPlace::blank()
+{
+    FSurface.clearCanvas();
+    if (FShowing) {
+        TWindowFlashScreen *showing = FShowing;
+        FShowing = nullptr;
+        // Its blank frame goes to the server for the next refresh; should the
+        // server carry it out late, the next flash's word takes that refresh and
+        // must blank this word's place itself.
+        FStaleWordArea |= showing->displayOnlyArea();
+        showing->blankWord();
+    }
+}
+
+bool TFlashPlace::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window system asks for a part of the window again (a window that
+    // covered it went away): the toolkit puts back its own picture there.
+    if (event->type() == QEvent::Expose &&
+        watched == static_cast<QObject *>(FWindow.windowHandle())) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        const QRegion exposed = static_cast<QExposeEvent *>(event)->region();
+        QT_WARNING_POP
+        repaintedByToolkit(exposed.translated(-FSurface.mapTo(&FWindow, QPoint())));
+    }
+    // The surface is laid out anew: the word would not be where it was.
+    if (event->type() == QEvent::Resize && watched == &FSurface)
+        repaintedByToolkit(FSurface.rect());
+    return QObject::eventFilter(watched, event);
+}
+
+void TFlashPlace::repaintedByToolkit(const QRegion &region)
+{
+    // A word that only the display server has is not in the toolkit's picture of
+    // the surface: a repaint over it would cut a hole in it or leave half of it.
+    // The flash ends here instead, and its record says how long the word was there.
+    if (FShowing && region.intersects(FShowing->displayOnlyArea()))
+        blank();
+}

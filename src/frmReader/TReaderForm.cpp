@@ -1,0 +1,67 @@
+#include "frmReader/TReaderForm.h"
+
+#include "frmMain/TDrawingSurface.h"
+#include "frmMain/TFlashPlace.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+
+TReaderForm::TReaderForm(QWidget *mainWindow) : QWidget(mainWindow, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmReader"));
+    setWindowTitle(QStringLiteral("Leseanzeige"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FSurface = new TDrawingSurface(this);
+    FSurface->setObjectName(QStringLiteral("readerSurface"));
+    layout->addWidget(FSurface);
+    // The reader sees the word and nothing else.
+    setCursor(Qt::BlankCursor);
+    FPlace = new TFlashPlace(*FSurface, *this);
+}
+
+TReaderForm::~TReaderForm() = default;
+
+void TReaderForm::showOn(QScreen *screen)
+{
+    if (screen) {
+        // Leaving full screen first lets the window system move it.
+        if (isVisible() && windowHandle() && windowHandle()->screen() != screen)
+            showNormal();
+        if (!windowHandle())
+            create();
+        windowHandle()->setScreen(screen);
+        setGeometry(screen->geometry());
+    }
+    showFullScreen();
+    raise();
+    activateWindow();
+}
+
+void TReaderForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        FPlace->blank();
+        FPlace->windowShown();
+    }
+}
+
+void TReaderForm::closeEvent(QCloseEvent *event)
+{
+    // The view decides when the window goes; it never goes under a running flash.
+    event->ignore();
+    emit endRequested();
+}
+
+void TReaderForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        emit endRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
