@@ -77,8 +77,13 @@ void TReaderView::setOpen(bool open)
     syncAppearance();
     FConsole->showWord(QString(), TReadingMark::None);
     FConsole->show();
+    showForm();
+}
+
+void TReaderView::showForm()
+{
     FShownOn = targetScreen();
-    FForm->showOn(FShownOn);
+    FForm->showOn(FShownOn, FShownOn && FShownOn != FMainWindow.screen());
 }
 
 TFlashPlace *TReaderView::flashPlace()
@@ -146,8 +151,7 @@ void TReaderView::screenChosen(QAction *item)
     FScreenName = item->data().toString();
     if (FOpen && targetScreen() != FShownOn) {
         FForm->place().blank();
-        FShownOn = targetScreen();
-        FForm->showOn(FShownOn);
+        showForm();
     }
 }
 

@@ -58,6 +58,7 @@ protected:
 
 private:
     void viewClicked();
+    void showForm();
     void fillScreenMenu();
     void screenChosen(QAction *item);
     void screenRemoved(QScreen *screen);

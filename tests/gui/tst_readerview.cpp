@@ -89,9 +89,10 @@ private slots:
         TReaderView &view = fixture.form->readerView();
         QVERIFY(view.isOpen());
         QVERIFY(fixture.action("mnuReaderView")->isChecked());
-        QVERIFY(reader->isFullScreen());
+        // On a screen of its own it covers that screen, placed by the program.
         QVERIFY(reader->screen() != fixture.form->screen());
         QCOMPARE(reader->geometry(), reader->screen()->geometry());
+        QVERIFY(reader->windowFlags() & Qt::BypassWindowManagerHint);
         QCOMPARE(reader->cursor().shape(), Qt::BlankCursor);
         // Esc in the reader's window ends the view.
         QTest::keyClick(reader, Qt::Key_Escape);
@@ -214,6 +215,12 @@ private slots:
         QCOMPARE(view.targetScreen()->name(), expected);
         view.setOpen(true);
         QCOMPARE(view.form()->screen()->name(), expected);
+        QCOMPARE(view.form()->geometry(), view.form()->screen()->geometry());
+        // On the main window's screen it is a full-screen window like any other,
+        // which questions and messages come over.
+        const bool ownScreen = expected != QLatin1String("Rechts");
+        QCOMPARE(view.form()->isFullScreen(), !ownScreen);
+        QCOMPARE(bool(view.form()->windowFlags() & Qt::BypassWindowManagerHint), ownScreen);
         QVERIFY(fixture.prompter.shown.isEmpty());
         // A remembered screen is kept, also while it is gone.
         QVERIFY(fixture.form->close());

@@ -107,6 +107,16 @@ private slots:
         gapTimes.erase(gapTimes.begin() + 10);
         QTest::newRow("missing report") << gapRefreshes << gapTimes << 16.667;
 
+        // A window just shown: the server answers the first requests at once, for
+        // refreshes it counts as past, all with the same refresh.
+        std::vector<std::int64_t> behindRefreshes = refreshes;
+        std::vector<std::int64_t> behindTimes = exact;
+        for (std::size_t i = 0; i < 11; ++i) {
+            behindRefreshes[i] = 1000;
+            behindTimes[i] = 5'000'000 + std::int64_t(i) * 3;
+        }
+        QTest::newRow("answered at once") << behindRefreshes << behindTimes << 16.667;
+
         QTest::newRow("single report")
             << std::vector<std::int64_t>{7} << std::vector<std::int64_t>{100} << 0.0;
         QTest::newRow("no advance") << std::vector<std::int64_t>{7, 7, 7, 7}
