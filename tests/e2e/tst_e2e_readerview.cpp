@@ -60,20 +60,7 @@ private:
             error = QStringLiteral("the main window is on the reader's screen");
             return false;
         }
-        key(QStringLiteral("F11"));
-        // The view covers its screen in the background colour (white here).
-        QElapsedTimer timer;
-        timer.start();
-        while (framebuffer().countOf(kReaderScreen, 0xFFFFFF) < kWidth * kHeight) {
-            if (timer.elapsed() > 10000) {
-                error = QStringLiteral("the view did not cover the other screen");
-                return false;
-            }
-            QThread::msleep(50);
-        }
-        // Its refresh is measured once it is shown.
-        QThread::msleep(1200);
-        return true;
+        return run.openReaderView(kReaderScreen, error);
     }
 
 private slots:
@@ -93,14 +80,9 @@ private slots:
         FKeyA = FKeys.keycodeOf('a');
         // The probe's samples from a long word in the view.
         FProbe = std::make_unique<TFlashProbe>(framebuffer());
-        TProgramRun run(*FDesktop, QStringLiteral(TARVENAU_EXECUTABLE));
-        QVERIFY2(startWithView(run, 3000, error), qPrintable(error));
-        FKeys.sendAltKey(FKeyA);
-        QThread::msleep(1000);
-        QVERIFY2(FProbe->calibrate(kReaderScreen, kReaderScreen.topLeft(), error),
+        QVERIFY2(calibrateOnLongFlash(*FDesktop, QStringLiteral(TARVENAU_EXECUTABLE), FKeys, FKeyA,
+                                      *FProbe, error, kReaderScreen),
                  qPrintable(error));
-        QVERIFY(FProbe->waitUntilBlank(5000));
-        QVERIFY(run.close());
         FMonitor = std::make_unique<TFrameMonitor>(FClock, *FProbe);
     }
     void cleanupTestCase()
