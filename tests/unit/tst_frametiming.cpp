@@ -107,13 +107,18 @@ private slots:
         gapTimes.erase(gapTimes.begin() + 10);
         QTest::newRow("missing report") << gapRefreshes << gapTimes << 16.667;
 
-        // A window just shown: the server answers the first requests at once, for
-        // refreshes it counts as past, all with the same refresh.
-        std::vector<std::int64_t> behindRefreshes = refreshes;
-        std::vector<std::int64_t> behindTimes = exact;
-        for (std::size_t i = 0; i < 11; ++i) {
-            behindRefreshes[i] = 1000;
-            behindTimes[i] = 5'000'000 + std::int64_t(i) * 3;
+        // Through a compositor, a window just shown: the server answers the first
+        // half of the requests at once, within a few milliseconds, all with the
+        // refresh it counts as current; the rest come at their refreshes.
+        std::vector<std::int64_t> behindRefreshes;
+        std::vector<std::int64_t> behindTimes;
+        for (std::int64_t i = 0; i < 24; ++i) {
+            behindRefreshes.push_back(1000);
+            behindTimes.push_back(5'000'000 + i * 300);
+        }
+        for (std::int64_t i = 1; i <= 24; ++i) {
+            behindRefreshes.push_back(1000 + i);
+            behindTimes.push_back(5'000'000 + i * 16'667);
         }
         QTest::newRow("answered at once") << behindRefreshes << behindTimes << 16.667;
 
