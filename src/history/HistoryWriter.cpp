@@ -110,6 +110,8 @@ THistoryWriter::TWorker::~TWorker()
     // The store's connection belongs to the thread: closed there.
     QMetaObject::invokeMethod(FContext, [this] {
         FStore.reset();
+        delete FRetryTimer;
+        FRetryTimer = nullptr;
         FThread.quit();
     });
     FThread.wait();
@@ -216,7 +218,7 @@ void THistoryWriter::TWorker::process()
     {
         QMutexLocker lock(&FMutex);
         FScheduled = false;
-        if (FStatus.state == THistoryStatus::TState::Off)
+        if (FStatus.state == THistoryStatus::TState::Off || !FRetryTimer)
             return;
     }
     FRetryTimer->stop();
