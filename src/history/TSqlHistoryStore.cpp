@@ -4,6 +4,7 @@
 
 #include <QCollator>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -36,6 +37,31 @@ QVariant timeValue(const QDateTime &time)
     return time.isValid() ? QVariant(time.toMSecsSinceEpoch())
                           : QVariant(QMetaType::fromType<qlonglong>());
 }
+
+// Local times from the stored UTC milliseconds without asking the time zone
+// for each of thousands of rows: the offset is looked up once per quarter hour,
+// the finest step at which zones change it.
+class TLocalTimes
+{
+public:
+    QDateTime at(const QVariant &value)
+    {
+        if (value.isNull())
+            return {};
+        const qint64 ms = value.toLongLong();
+        constexpr qint64 kQuarterMS = 15 * 60 * 1000;
+        const qint64 quarter = ms / kQuarterMS - (ms % kQuarterMS < 0 ? 1 : 0);
+        auto offset = FOffsets.constFind(quarter);
+        if (offset == FOffsets.cend()) {
+            offset = FOffsets.insert(
+                quarter, QDateTime::fromMSecsSinceEpoch(quarter * kQuarterMS).offsetFromUtc());
+        }
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, *offset);
+    }
+
+private:
+    QHash<qint64, int> FOffsets;
+};
 
 QDateTime timeFrom(const QVariant &value)
 {
@@ -598,11 +624,12 @@ std::vector<THistorySession> TSqlHistoryStore::sessions(const QString &readerId)
 std::vector<THistoryFlash> TSqlHistoryStore::readFlashes(QSqlQuery &query)
 {
     std::vector<THistoryFlash> flashes;
+    TLocalTimes times;
     while (query.next()) {
         THistoryFlash flash;
         flash.sessionId = query.value(0).toString();
         flash.exerciseFlash = query.value(1).toULongLong();
-        flash.shownAt = timeFrom(query.value(2));
+        flash.shownAt = times.at(query.value(2));
         flash.word = query.value(3).toString();
         flash.listFile = query.value(4).toString();
         flash.requestedMS = query.value(5).toInt();
