@@ -270,7 +270,10 @@ bool TSqlHistoryStore::prepareSchema()
 {
     const QString place =
         isSqlite() ? databasePath()
-                   : QStringLiteral("%1 auf %2").arg(FConnection.database, FConnection.host);
+                   : QStringLiteral("%1 auf %2")
+                         .arg(FConnection.database, FConnection.host.isEmpty()
+                                                        ? QStringLiteral("diesem Rechner")
+                                                        : FConnection.host);
     const auto versionNow = [&](bool *ok) {
         const QStringList tables = FDatabase.tables();
         if (tables.contains(QString::fromLatin1(historyschema::kVersionTable)))
