@@ -8,6 +8,7 @@
 #include "frmMain/TFlashScreens.h"
 #include "frmMain/TFrameLock.h"
 #include "frmMain/TPrompter.h"
+#include "frmMain/TReaderSession.h"
 #include "platform/Display.h"
 #include "platform/Platform.h"
 #include "ui_TMainForm.h"
@@ -89,6 +90,7 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget *parent)
     connect(ui->surface, &TDrawingSurface::repaintedByToolkit, this,
             &TMainForm::surfaceRepaintedByToolkit);
     createExerciseMenu();
+    createReaderSession();
     connectHandlers();
     pressButtonsWithReturn();
     ui->btnDisplay->setFocus();
@@ -384,6 +386,7 @@ bool TMainForm::FormClose()
         // Going on keeps the window open; ending the program closes it unsaved.
         return !reportError(error.message());
     }
+    FReaderSession->programCloses();
     FClosed = true;
     return true;
 }

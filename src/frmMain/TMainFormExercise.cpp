@@ -2,6 +2,7 @@
 
 #include "core/StatusTexts.h"
 #include "frmMain/TFrameLock.h"
+#include "frmMain/TReaderSession.h"
 #include "frmMain/TStatusBar.h"
 #include "ui_TMainForm.h"
 
@@ -111,6 +112,7 @@ void TMainForm::markLastFlash(TReadingMark mark)
     if (!flash)
         return;
     FFlashRecord.setMark(*flash, mark, kMaxNestedFlashes + 1);
+    FReaderSession->markGiven(*flash, mark);
     FExerciseUsed = true;
     updateExercisePanel();
     if (FAdvanceAfterMark) {

@@ -6,6 +6,7 @@
 #include "core/WordListFile.h"
 #include "frmMain/TDrawingSurface.h"
 #include "frmMain/TFrameLock.h"
+#include "frmMain/TReaderSession.h"
 #include "platform/Platform.h"
 #include "ui_TMainForm.h"
 
@@ -118,6 +119,7 @@ void TMainForm::LoadSettings()
     FAdvanceAfterMark = ini.readBool(kSection, QStringLiteral("AdvanceAfterMark"), false);
     mnuAdvanceAfterMark->setChecked(FAdvanceAfterMark);
     updateExercisePanel();
+    FReaderSession->loadSettings(ini, kSection);
 }
 
 void TMainForm::SaveSettings()
@@ -144,6 +146,7 @@ void TMainForm::SaveSettings()
     ini.writeBool(kSection, QStringLiteral("FrameLocked"), FFrameLock->isOn());
     ini.writeBool(kSection, QStringLiteral("AdaptDisplayTime"), FExercise.adapting());
     ini.writeBool(kSection, QStringLiteral("AdvanceAfterMark"), FAdvanceAfterMark);
+    FReaderSession->saveSettings(ini, kSection);
     // The folder exists beside the executable; the per-user folder may not yet.
     QDir().mkpath(QFileInfo(FSettingsPath).absolutePath());
     ini.save();
