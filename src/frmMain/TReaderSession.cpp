@@ -301,10 +301,19 @@ void TReaderSession::updatePanel()
         historyPanelText(FReader ? FReader->name : QString(), waiting(), off));
 }
 
+void TReaderSession::writeWhatWaits()
+{
+    // The windows read the database: what the session handed over a moment ago
+    // belongs in them.
+    if (FWriter)
+        FWriter->flush(kDialogFlushMS);
+}
+
 void TReaderSession::mnuChooseReaderClick()
 {
     if (!openStore())
         return;
+    writeWhatWaits();
     TReadersForm dialog(*FStore, FPrompter, FReader ? FReader->id : QString(), &FForm);
     const int result = execDialog(dialog);
     // A deleted reader's session is gone with them.
@@ -333,6 +342,7 @@ void TReaderSession::mnuHistoryClick()
 {
     if (!openStore())
         return;
+    writeWhatWaits();
     THistoryForm dialog(*FStore, FReader ? FReader->id : QString(), FPrompter, FExecDialog, &FForm);
     execDialog(dialog);
 }

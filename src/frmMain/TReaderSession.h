@@ -54,6 +54,8 @@ public:
     int waiting() const;
     // How long closing waits for the entries to be written.
     static constexpr int kCloseFlushMS = 2000;
+    // How long a window that reads the history waits for them first.
+    static constexpr int kDialogFlushMS = 1000;
 
 private:
     void mnuChooseReaderClick();
@@ -68,6 +70,7 @@ private:
     bool openStore();
     void closeDatabase();
     void ensureWriter();
+    void writeWhatWaits();
     QString pendingPath() const;
     void startSession(const THistoryReader &reader);
     void endSession();

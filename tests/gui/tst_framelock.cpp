@@ -92,7 +92,10 @@ private slots:
         QByteArray saved = readSettings(*fixture.form);
         QVERIFY2(saved.startsWith(earlier), saved.constData());
         QVERIFY2(saved.endsWith("\r\nWordList=\r\nFrameLocked=0\r\nAdaptDisplayTime=0\r\n"
-                                "AdvanceAfterMark=0\r\n"),
+                                "AdvanceAfterMark=0\r\n"
+                                "HistoryDatabase=local\r\nHistoryFile=\r\nHistoryHost=\r\nHistoryPort=5432\r\n"
+                                "HistoryName=\r\nHistoryUser=\r\nHistorySslMode=prefer\r\n"
+                                "HistoryService=\r\n"),
                  saved.constData());
 
         writeSettings(fixture, "[LastSettings]\r\nFrameLocked=1\r\n");

@@ -203,7 +203,15 @@ private slots:
                                     "SortAsc=1\r\n"
                                     "FrameLocked=0\r\n"
                                     "AdaptDisplayTime=0\r\n"
-                                    "AdvanceAfterMark=0\r\n";
+                                    "AdvanceAfterMark=0\r\n"
+                                    "HistoryDatabase=local\r\n"
+                                    "HistoryFile=\r\n"
+                                    "HistoryHost=\r\n"
+                                    "HistoryPort=5432\r\n"
+                                    "HistoryName=\r\n"
+                                    "HistoryUser=\r\n"
+                                    "HistorySslMode=prefer\r\n"
+                                    "HistoryService=\r\n";
         QCOMPARE(readAll(fixture.form->settingsPath()), expected);
     }
 
