@@ -67,7 +67,8 @@ TReadersForm::TReadersForm(THistoryStore &store, TPrompter &prompter,
     connect(btnOk, &QPushButton::clicked, this, &TReadersForm::accept);
     connect(btnCancel, &QPushButton::clicked, this, &TReadersForm::reject);
     connect(lbxReaders, &QListWidget::currentRowChanged, this, &TReadersForm::updateButtons);
-    connect(lbxReaders, &QListWidget::itemActivated, this, &TReadersForm::accept);
+    // Return goes to the default button, OK; a double click chooses too.
+    connect(lbxReaders, &QListWidget::itemDoubleClicked, this, &TReadersForm::accept);
 
     auto *side = new QVBoxLayout;
     side->addWidget(btnNew);
@@ -175,6 +176,8 @@ void TReadersForm::btnNewClick()
         return;
     }
     fill(reader.id);
+    // From the keyboard: the new reader is chosen with Return.
+    lbxReaders->setFocus();
 }
 
 void TReadersForm::btnRenameClick()
