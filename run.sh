@@ -20,11 +20,14 @@ cd "$(dirname "$0")"
 # sway and xwayland: the compositing desktop of the tests and the frame benchmark.
 # qt6-charts-dev: the evaluation's chart; its CMake files need Qt's OpenGL
 # module's, which Debian 12 ships apart in libqt6opengl6-dev.
+# libqt6sql6-sqlite and libqt6sql6-psql: the history's two databases (Qt SQL's
+# headers and CMake files come with qt6-base-dev); postgresql: the server the
+# history's tests start for themselves.
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libgl-dev
           xvfb xauth xdotool x11-utils fonts-liberation wngerman locales
           qt6-translations-l10n libxcb-xtest0-dev libicu-dev libxcb-present-dev
           weston xwayland sway dbus rtkit polkitd qt6-charts-dev
-          libqt6opengl6-dev)
+          libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql postgresql)
 # Only for ./run.sh fuzz.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Only for ./run.sh bench-lists (GNU sort and the German dictionary for comparison).
