@@ -27,6 +27,7 @@ THistoryConnection readHistoryConnection(const TIniFile &ini, const QString &sec
     const QString sslMode = ini.readString(section, QStringLiteral("HistorySslMode"), QString());
     // A mode libpq does not know would make every connection fail.
     connection.sslMode = historySslModes().contains(sslMode) ? sslMode : kDefaultHistorySslMode;
+    connection.service = ini.readString(section, QStringLiteral("HistoryService"), QString());
     return connection;
 }
 
@@ -41,6 +42,7 @@ void writeHistoryConnection(TIniFile &ini, const QString &section,
     ini.writeString(section, QStringLiteral("HistoryName"), connection.database);
     ini.writeString(section, QStringLiteral("HistoryUser"), connection.user);
     ini.writeString(section, QStringLiteral("HistorySslMode"), connection.sslMode);
+    ini.writeString(section, QStringLiteral("HistoryService"), connection.service);
 }
 
 QStringList historySslModes()
@@ -56,5 +58,5 @@ bool sameHistoryDatabase(const THistoryConnection &a, const THistoryConnection &
     if (a.kind == THistoryConnection::TKind::Local)
         return a.localPath == b.localPath;
     return a.host == b.host && a.port == b.port && a.database == b.database && a.user == b.user &&
-           a.sslMode == b.sslMode;
+           a.sslMode == b.sslMode && a.service == b.service;
 }

@@ -11,7 +11,8 @@ class TIniFile;
 THistoryConnection readHistoryConnection(const TIniFile &ini, const QString &section);
 // The keys come in this order after the ones already in the section:
 // HistoryDatabase ("local" or "server"), HistoryFile, HistoryHost, HistoryPort,
-// HistoryName, HistoryUser, HistorySslMode.
+// HistoryName, HistoryUser, HistorySslMode, HistoryService (a service of libpq's
+// service file).
 void writeHistoryConnection(TIniFile &ini, const QString &section,
                             const THistoryConnection &connection);
 

@@ -12,11 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
-// TODO(merge): from the store's branch.
-QString defaultHistoryDatabasePath();
 
 namespace {
 
@@ -79,6 +77,10 @@ THistoryDatabaseForm::THistoryDatabaseForm(const THistoryConnection &connection,
     cmbSslMode->setCurrentIndex(sslIndex >= 0 ? sslIndex
                                               : cmbSslMode->findData(kDefaultHistorySslMode));
 
+    edtService = new QLineEdit(connection.service, this);
+    edtService->setObjectName(QStringLiteral("edtService"));
+    edtService->setPlaceholderText(QStringLiteral("leer: keiner"));
+
     auto *server = new QFormLayout;
     server->setContentsMargins(24, 0, 0, 0);
     server->addRow(QStringLiteral("&Rechner:"), edtHost);
@@ -86,10 +88,12 @@ THistoryDatabaseForm::THistoryDatabaseForm(const THistoryConnection &connection,
     server->addRow(QStringLiteral("&Datenbank:"), edtDatabase);
     server->addRow(QStringLiteral("&Benutzer:"), edtUser);
     server->addRow(QStringLiteral("&Verschlüsselung (TLS):"), cmbSslMode);
+    server->addRow(QStringLiteral("D&ienst (pg_service.conf):"), edtService);
     auto *passwordNote = new QLabel(
         QStringLiteral("Das Passwort wird nicht gespeichert: Tarvenau fragt beim Verbinden danach, "
-                       "wenn es nicht in der Passwortdatei (~/.pgpass) oder der Dienstdatei "
-                       "(~/.pg_service.conf) von PostgreSQL steht."),
+                       "wenn es nicht in der Passwortdatei (~/.pgpass) von PostgreSQL steht. "
+                       "Ein Dienst aus der Dienstdatei (~/.pg_service.conf) kann Rechner, Port, "
+                       "Datenbank und Benutzer angeben; die Felder oben ergänzen ihn."),
         this);
     passwordNote->setWordWrap(true);
     passwordNote->setIndent(24);
@@ -129,7 +133,7 @@ void THistoryDatabaseForm::updateFields()
     const bool server = rbServer->isChecked();
     for (QWidget *field : {static_cast<QWidget *>(edtHost), static_cast<QWidget *>(edtPort),
                            static_cast<QWidget *>(edtDatabase), static_cast<QWidget *>(edtUser),
-                           static_cast<QWidget *>(cmbSslMode)})
+                           static_cast<QWidget *>(cmbSslMode), static_cast<QWidget *>(edtService)})
         field->setEnabled(server);
 }
 
@@ -144,6 +148,7 @@ THistoryConnection THistoryDatabaseForm::connection() const
     connection.database = edtDatabase->text().trimmed();
     connection.user = edtUser->text().trimmed();
     connection.sslMode = cmbSslMode->currentData().toString();
+    connection.service = edtService->text().trimmed();
     return connection;
 }
 
@@ -151,16 +156,27 @@ void THistoryDatabaseForm::accept()
 {
     const THistoryConnection chosen = connection();
     if (chosen.kind == THistoryConnection::TKind::Server) {
-        QString missing;
-        if (chosen.database.isEmpty())
-            missing = QStringLiteral("den Namen der Datenbank");
-        else if (chosen.user.isEmpty())
-            missing = QStringLiteral("den Benutzer");
-        if (!missing.isEmpty()) {
-            FPrompter.showMessage(
-                this, TPrompter::Icon::Warning, windowTitle(),
-                QStringLiteral("Für den PostgreSQL-Server bitte %1 angeben.").arg(missing));
-            (chosen.database.isEmpty() ? edtDatabase : edtUser)->setFocus();
+        // libpq reads its options as one line: a service's name is a plain word.
+        static const QRegularExpression serviceName(QStringLiteral("^[A-Za-z0-9_.-]*$"));
+        QString problem;
+        QWidget *field = nullptr;
+        if (!serviceName.match(chosen.service).hasMatch()) {
+            problem = QStringLiteral("Der Name des Dienstes darf nur Buchstaben (ohne Umlaute), "
+                                     "Ziffern, „_“, „.“ und „-“ enthalten.");
+            field = edtService;
+        } else if (chosen.service.isEmpty() && chosen.database.isEmpty()) {
+            // A service names them itself.
+            problem = QStringLiteral("Für den PostgreSQL-Server bitte den Namen der Datenbank "
+                                     "angeben (oder einen Dienst aus pg_service.conf).");
+            field = edtDatabase;
+        } else if (chosen.service.isEmpty() && chosen.user.isEmpty()) {
+            problem = QStringLiteral("Für den PostgreSQL-Server bitte den Benutzer angeben (oder "
+                                     "einen Dienst aus pg_service.conf).");
+            field = edtUser;
+        }
+        if (field) {
+            FPrompter.showMessage(this, TPrompter::Icon::Warning, windowTitle(), problem);
+            field->setFocus();
             return;
         }
     }

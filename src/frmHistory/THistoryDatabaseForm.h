@@ -2,7 +2,8 @@
 
 // The window "Verlaufsdatenbank": the history in a local file on this computer,
 // or on a practice's PostgreSQL server that several workstations share (host,
-// port, database, user, TLS mode). No password field: a password is asked for
+// port, database, user, TLS mode, or a service of libpq's service file). No
+// password field: a password is asked for
 // when connecting, or libpq takes it from its password or service file.
 
 #include "history/HistoryStore.h"
@@ -42,6 +43,7 @@ private:
     QLineEdit *edtDatabase = nullptr;
     QLineEdit *edtUser = nullptr;
     QComboBox *cmbSslMode = nullptr;
+    QLineEdit *edtService = nullptr;
     QPushButton *btnOk = nullptr;
     QPushButton *btnCancel = nullptr;
 };

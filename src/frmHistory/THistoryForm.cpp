@@ -198,8 +198,10 @@ void THistoryForm::showReader(int index)
                 session = sessionCountedFromFlashes(session, FStore.flashes(session.id));
     }
     fillTable();
-    delete chtHistory->chart();
+    // The view gives up the chart it had.
+    QChart *previous = chtHistory->chart();
     chtHistory->setChart(makeHistoryChart(FSessions));
+    delete previous;
     if (!reader)
         lblSummary->setText(QStringLiteral("Es ist noch kein Leser angelegt."));
     else if (FSessions.empty())

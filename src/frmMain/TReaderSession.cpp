@@ -18,11 +18,6 @@
 #include <QTimer>
 #include <QUuid>
 
-// TODO(merge): from the store's branch.
-std::unique_ptr<THistoryStore> openHistoryStore(const THistoryConnection &connection,
-                                                const QString &connectionName);
-QString defaultHistoryPendingPath();
-
 namespace {
 
 const QString kCaption = QStringLiteral("Verlauf");
@@ -296,9 +291,12 @@ void TReaderSession::updatePanel()
         return;
     }
     FPanelStale = false;
-    const bool off = FOff || (FWriter && FWriter->status().state == THistoryStatus::TState::Off);
-    FForm.setHistoryPanelText(
-        historyPanelText(FReader ? FReader->name : QString(), waiting(), off));
+    const THistoryStatus::TState state =
+        FWriter ? FWriter->status().state : THistoryStatus::TState::Ready;
+    const bool off = FOff || state == THistoryStatus::TState::Off;
+    // Entries on their way to a database that takes them are not waiting.
+    const int waiting = state == THistoryStatus::TState::Waiting ? this->waiting() : 0;
+    FForm.setHistoryPanelText(historyPanelText(FReader ? FReader->name : QString(), waiting, off));
 }
 
 void TReaderSession::writeWhatWaits()

@@ -44,9 +44,9 @@ private slots:
         for (int word = 1; word <= 12; ++word)
             list.write("Wort" + QByteArray::number(word) + "\r\n");
         list.close();
-        QVERIFY(application.writeSettings("[LastSettings]\r\nDisplayTimeMS=150\r\nWordList=" +
-                                          listPath.toUtf8() + "\r\nHistoryFile=" +
-                                          databasePath.toUtf8() + "\r\n"));
+        QVERIFY(application.writeSettings(
+            "[LastSettings]\r\nDisplayTimeMS=150\r\nWordList=" + listPath.toUtf8() +
+            "\r\nHistoryFile=" + databasePath.toUtf8() + "\r\n"));
         const QString window = startProgram(session, application);
         QVERIFY2(!window.isEmpty(), application.output().constData());
 
@@ -58,8 +58,8 @@ private slots:
         QVERIFY(!nameWindow.isEmpty());
         session.xdotool({QStringLiteral("type"), QStringLiteral("Lena K.")});
         session.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        QTRY_VERIFY_WITH_TIMEOUT(session.waitForWindow(QStringLiteral("Neuer Leser"), 200).isEmpty(),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            session.waitForWindow(QStringLiteral("Neuer Leser"), 200).isEmpty(), 10000);
         session.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QTRY_VERIFY_WITH_TIMEOUT(
             session.waitForWindow(QStringLiteral("Leser wählen"), 200).isEmpty(), 10000);
@@ -102,7 +102,7 @@ private slots:
             QCOMPARE(flash.word, QStringLiteral("Wort%1").arg(index + 1));
             QCOMPARE(flash.requestedMS, 150);
             QCOMPARE(flash.mark, marks.at(index) == QLatin1String("r") ? TReadingMark::Right
-                                                                        : TReadingMark::Wrong);
+                                                                       : TReadingMark::Wrong);
         }
     }
 };

@@ -54,11 +54,14 @@ public:
         if (settings.open(QIODevice::WriteOnly))
             settings.write("[LastSettings]\r\nHistoryFile=" + databasePath.toUtf8() + "\r\n");
         dialogScript = [this](QDialog &dialog) {
-            const auto handler = windows.constFind(QString::fromLatin1(dialog.metaObject()->className()));
+            const auto handler =
+                windows.constFind(QString::fromLatin1(dialog.metaObject()->className()));
             if (handler == windows.constEnd())
                 return int(QDialog::Rejected);
             dialog.show();
-            return (*handler)(dialog);
+            (*handler)(dialog);
+            // Closed by its script with its own result; left open: cancelled.
+            return dialog.isVisible() ? int(QDialog::Rejected) : dialog.result();
         };
     }
 
@@ -93,7 +96,6 @@ public:
                 readers.list()->setCurrentRow(row);
             }
             readers.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
-            return readers.result();
         });
         trigger("mnuChooseReader");
         windows.remove(QStringLiteral("TReadersForm"));
@@ -114,7 +116,7 @@ public:
     }
 
     QString databasePath;
-    QHash<QString, std::function<int(QDialog &)>> windows;
+    QHash<QString, std::function<void(QDialog &)>> windows;
 
 private:
     int FConnections = 0;
@@ -184,14 +186,16 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("readers");
-        QTest::newRow("empty") << "" << "ein leerer Name ist nicht möglich" << QStringList{"Anna"};
-        QTest::newRow("blanks") << "   " << "ein leerer Name ist nicht möglich"
-                                << QStringList{"Anna"};
-        QTest::newRow("taken") << "Anna" << "Es gibt schon einen Leser „Anna“"
-                               << QStringList{"Anna"};
-        QTest::newRow("trimmed") << "  Bernd  " << "" << QStringList{"Anna", "Bernd"};
-        QTest::newRow("awkward") << "O'Neil; \"Ü\" 🙂" << ""
-                                 << QStringList{"Anna", "O'Neil; \"Ü\" 🙂"};
+        QTest::newRow("empty") << ""
+                               << "ein leerer Name ist nicht möglich" << QStringList{"Anna"};
+        QTest::newRow("blanks") << "   "
+                                << "ein leerer Name ist nicht möglich" << QStringList{"Anna"};
+        QTest::newRow("taken") << "Anna"
+                               << "Es gibt schon einen Leser „Anna“" << QStringList{"Anna"};
+        QTest::newRow("trimmed") << "  Bernd  "
+                                 << "" << QStringList{"Anna", "Bernd"};
+        QTest::newRow("awkward") << "O'Neil; \"Ü\" 🙂"
+                                 << "" << QStringList{"Anna", "O'Neil; \"Ü\" 🙂"};
     }
     void readerNamesAreChecked()
     {
@@ -211,7 +215,6 @@ private slots:
                 names << reader.name;
             names.sort();
             QCOMPARE(names, readers);
-            return int(QDialog::Rejected);
         });
         fixture.trigger("mnuChooseReader");
         if (message.isEmpty()) {
@@ -257,7 +260,6 @@ private slots:
             fixture.prompter.answers = {true};
             readers.findChild<QPushButton *>(QStringLiteral("btnDelete"))->click();
             QCOMPARE(int(readers.readers().size()), 1);
-            return int(QDialog::Rejected);
         });
         fixture.trigger("mnuChooseReader");
         // Bernd's session ended when Anna was chosen: it is one with no words.
@@ -279,7 +281,6 @@ private slots:
         fixture.windows.insert(QStringLiteral("TReadersForm"), [&](QDialog &dialog) {
             fixture.prompter.answers = {true};
             dialog.findChild<QPushButton *>(QStringLiteral("btnDelete"))->click();
-            return int(QDialog::Rejected);
         });
         fixture.trigger("mnuChooseReader");
         QVERIFY2(fixture.prompter.shown.value(0).text.contains(
@@ -413,7 +414,9 @@ private slots:
             QCOMPARE(table.rowCount(), 4);
             QCOMPARE(table.horizontalHeaderItem(THistoryForm::kShareRightColumn)->text(),
                      QStringLiteral("Anteil richtig"));
-            const auto cell = [&](int row, int column) { return table.item(row, column)->text(); };
+            const auto cell = [&](int row, int column) {
+                return table.item(row, column)->text();
+            };
             QCOMPARE(cell(1, THistoryForm::kDateColumn), QStringLiteral("16.03.2026 10:00"));
             QCOMPARE(cell(1, THistoryForm::kWordsColumn), QStringLiteral("4"));
             QCOMPARE(cell(1, THistoryForm::kShareRightColumn), QStringLiteral("67 %"));
@@ -442,8 +445,8 @@ private slots:
             // The other reader: none of Anna's.
             history.readerBox()->setCurrentText(QStringLiteral("Bernd"));
             QCOMPARE(history.table()->rowCount(), 0);
-            QVERIFY(points(*history.chartView()->chart(), historychart::kShareRightSeries)
-                        .isEmpty());
+            QVERIFY(
+                points(*history.chartView()->chart(), historychart::kShareRightSeries).isEmpty());
             history.readerBox()->setCurrentText(QStringLiteral("Anna"));
 
             // A session opens in the evaluation window as it was.
@@ -452,13 +455,11 @@ private slots:
                 auto &form = static_cast<TEvaluationForm &>(evaluation);
                 shown = form.summaryValue(QStringLiteral("Angezeigte Wörter:"));
                 right = form.summaryValue(QStringLiteral("Richtig gelesen:"));
-                return int(QDialog::Accepted);
             });
             history.table()->selectRow(1);
             history.findChild<QPushButton *>(QStringLiteral("btnEvaluation"))->click();
             QCOMPARE(shown, QStringLiteral("4"));
             QCOMPARE(right, QStringLiteral("2"));
-            return int(QDialog::Accepted);
         });
         fixture.trigger("mnuHistory");
         QVERIFY(opened);
@@ -500,7 +501,6 @@ private slots:
         fixture.windows.insert(QStringLiteral("THistoryForm"), [&](QDialog &dialog) {
             fixture.prompter.chosenFiles = {path};
             dialog.findChild<QPushButton *>(button)->click();
-            return int(QDialog::Accepted);
         });
         fixture.trigger("mnuHistory");
         QCOMPARE(fixture.prompter.lastDialogTitle, caption);
@@ -550,7 +550,6 @@ private slots:
             auto *ssl = dialog.findChild<QComboBox *>(QStringLiteral("cmbSslMode"));
             ssl->setCurrentIndex(ssl->findData(QStringLiteral("verify-full")));
             dialog.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
-            return dialog.result();
         });
         fixture.trigger("mnuHistoryDatabase");
         const THistoryConnection connection = fixture.form->readerSession().connection();
@@ -558,11 +557,12 @@ private slots:
         QCOMPARE(connection.host, QStringLiteral("praxis-server"));
         QVERIFY(fixture.form->close());
         const QByteArray saved = readAll(fixture.form->settingsPath());
-        QVERIFY2(saved.contains("\r\nAdvanceAfterMark=0\r\nHistoryDatabase=server\r\nHistoryFile=" +
-                                fixture.databasePath.toUtf8() +
+        // The database file's key stays where the file had it.
+        QVERIFY(saved.startsWith("[LastSettings]\r\nHistoryFile=" + fixture.databasePath.toUtf8()));
+        QVERIFY2(saved.contains("\r\nAdvanceAfterMark=0\r\nHistoryDatabase=server"
                                 "\r\nHistoryHost=praxis-server\r\nHistoryPort=5433\r\n"
                                 "HistoryName=tarvenau\r\nHistoryUser=raum2\r\n"
-                                "HistorySslMode=verify-full\r\n"),
+                                "HistorySslMode=verify-full\r\nHistoryService=\r\n"),
                  saved.constData());
         QVERIFY(!saved.contains("Password") && !saved.contains("Passwort"));
     }

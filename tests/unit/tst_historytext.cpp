@@ -195,6 +195,7 @@ private slots:
         connection.database = QStringLiteral("tarvenau");
         connection.user = QStringLiteral("raum2");
         connection.sslMode = sslMode;
+        connection.service = QStringLiteral("praxis");
         connection.password = QStringLiteral("Geheimnis-4711");
         {
             TIniFile ini(path);
@@ -215,6 +216,7 @@ private slots:
         QCOMPARE(read.database, connection.database);
         QCOMPARE(read.user, connection.user);
         QCOMPARE(read.sslMode, sslMode);
+        QCOMPARE(read.service, connection.service);
         QVERIFY(read.password.isEmpty());
     }
 
