@@ -24,7 +24,8 @@ private:
         const QString window = session.waitForWindow(QStringLiteral("Tarvenau | Velmora"));
         if (window.isEmpty())
             return window;
-        QTest::qWaitFor([&] { return session.windowGeometry(window).width() == 752; }, 10000);
+        if (!QTest::qWaitFor([&] { return session.windowGeometry(window).width() == 752; }, 10000))
+            return QString();
         session.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
         QTest::qWait(300);
         return window;

@@ -32,7 +32,9 @@ private slots:
         auto *menu = fixture.form->findChild<QMenu *>(QStringLiteral("mnuDisplaySettings"));
         QVERIFY(menu);
         const QList<QAction *> actions = menu->actions();
-        QCOMPARE(actions.size(), 6);
+        // The history's database setting follows it behind a separator of its own.
+        QCOMPARE(actions.size(), 8);
+        QCOMPARE(actions.at(7)->objectName(), QStringLiteral("mnuHistoryDatabase"));
         QCOMPARE(actions.at(3)->objectName(), QStringLiteral("mnuItemCount"));
         QVERIFY(actions.at(4)->isSeparator());
         QAction *item = actions.at(5);

@@ -113,8 +113,9 @@ private slots:
         const QByteArray saved = readAll(fixture.form->settingsPath());
         const QMap<QByteArray, QByteArray> values = keys(saved);
         // The sixteen keys, the refresh lock's, which the offscreen platform
-        // cannot switch on, and the exercise's two.
-        QCOMPARE(values.size(), 19);
+        // cannot switch on, the exercise's two and the history's eight.
+        QCOMPARE(values.size(), 27);
+        QCOMPARE(values.value("HistoryDatabase"), QByteArray("local"));
         QCOMPARE(values.value("FrameLocked"), QByteArray("0"));
         QCOMPARE(values.value("WordList"), list.toUtf8());
         QCOMPARE(values.value("SortOrder"), QByteArray::number(sortOrder));
