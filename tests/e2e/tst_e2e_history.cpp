@@ -53,7 +53,8 @@ private slots:
 
         // "Leser wählen…", "Neu…", the name, OK in both windows.
         session.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+l")});
-        QVERIFY(!session.waitForWindow(QStringLiteral("Leser wählen")).isEmpty());
+        const QString readersWindow = session.waitForWindow(QStringLiteral("Leser wählen"));
+        QVERIFY(!readersWindow.isEmpty());
         session.xdotool({QStringLiteral("key"), QStringLiteral("alt+n")});
         const QString nameWindow = session.waitForWindow(QStringLiteral("Neuer Leser"));
         QVERIFY(!nameWindow.isEmpty());
@@ -61,6 +62,8 @@ private slots:
         session.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QTRY_VERIFY_WITH_TIMEOUT(
             session.waitForWindow(QStringLiteral("Neuer Leser"), 200).isEmpty(), 10000);
+        // No window manager gives the focus back.
+        session.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), readersWindow});
         session.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QTRY_VERIFY_WITH_TIMEOUT(
             session.waitForWindow(QStringLiteral("Leser wählen"), 200).isEmpty(), 10000);
