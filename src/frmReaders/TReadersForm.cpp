@@ -45,10 +45,9 @@ TReadersForm::TReadersForm(THistoryStore &store, TPrompter &prompter,
     setSizeGripEnabled(true);
     resize(480, 360);
 
-    auto *caption = new QLabel(QStringLiteral("&Leser (die zuletzt geübt haben zuerst):"), this);
+    auto *caption = new QLabel(QStringLiteral("Leser (wer zuletzt geübt hat, steht oben):"), this);
     lbxReaders = new QListWidget(this);
     lbxReaders->setObjectName(QStringLiteral("lbxReaders"));
-    caption->setBuddy(lbxReaders);
     btnNew = new QPushButton(QStringLiteral("&Neu…"), this);
     btnNew->setObjectName(QStringLiteral("btnNew"));
     btnRename = new QPushButton(QStringLiteral("&Umbenennen…"), this);

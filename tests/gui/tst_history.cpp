@@ -1,3 +1,4 @@
+#include "../history/RawSqlite.h"
 #include "TMainFormFixture.h"
 #include "core/HistoryText.h"
 #include "frmEvaluation/TEvaluationForm.h"
@@ -13,6 +14,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QLineEdit>
@@ -369,6 +371,83 @@ private slots:
             QCOMPARE(flash.cutShort, entry.cutShort);
         }
         QCOMPARE(flashes[2].requestedMS, 200);
+    }
+
+    // A database that cannot be written now: the exercise goes on, the console
+    // counts what waits, closing keeps it, and the next start writes it.
+    void waitingEntriesAreCountedKeptAndWrittenLater()
+    {
+        THistoryFixture fixture;
+        fixture.startWithList();
+        fixture.chooseReader(QStringLiteral("Anna"));
+        const QString pendingPath = fixture.databasePath + QStringLiteral(".pending");
+        {
+            TRawSqlite other(fixture.databasePath);
+            QVERIFY(other.exec({QStringLiteral("BEGIN EXCLUSIVE")}));
+            fixture.click("btnDisplay");
+            fixture.trigger("mnuMarkRight");
+            fixture.click("btnNext");
+            QTRY_VERIFY_WITH_TIMEOUT(
+                fixture.historyPanel().startsWith(QStringLiteral("Leser: Anna · Verlauf wartet: ")),
+                15000);
+            QCOMPARE(fixture.historyPanel(),
+                     QStringLiteral("Leser: Anna · Verlauf wartet: %1 Einträge")
+                         .arg(fixture.form->readerSession().waiting()));
+            // Closing: what still waits stays on this computer, and the user is told.
+            fixture.prompter.clear();
+            QVERIFY(fixture.form->close());
+            QCOMPARE(fixture.prompter.count(QStringLiteral("message")), 1);
+            const TScriptedPrompter::Shown &message = fixture.prompter.shown.last();
+            QCOMPARE(message.caption, QStringLiteral("Verlauf"));
+            QVERIFY2(message.text.contains(QStringLiteral("beim nächsten Start geschrieben")),
+                     qPrintable(message.text));
+            QVERIFY(QFileInfo(pendingPath).size() > 0);
+            QVERIFY(other.exec({QStringLiteral("COMMIT")}));
+        }
+        // The next start writes them, with no reader chosen.
+        fixture.form.reset();
+        fixture.start();
+        QVERIFY(fixture.form->readerSession().reader() == std::nullopt);
+        std::unique_ptr<THistoryStore> store = fixture.openStore();
+        std::vector<THistorySession> sessions;
+        std::vector<THistoryFlash> flashes;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !store->readers().empty() &&
+                (sessions = store->sessions(store->readers().front().id)).size() == 1 &&
+                sessions[0].end.isValid() && (flashes = store->flashes(sessions[0].id)).size() == 2,
+            15000);
+        QCOMPARE(flashes[0].mark, TReadingMark::Right);
+        QCOMPARE(sessions[0].right, std::int64_t(1));
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(pendingPath).size(), qint64(0), 5000);
+        QVERIFY(fixture.historyPanel().isEmpty());
+    }
+
+    void damagedDatabaseIsLeftAsItWas()
+    {
+        THistoryFixture fixture;
+        const QByteArray damaged = "Dies ist keine Datenbank, sondern ein Brief.\n";
+        QFile file(fixture.databasePath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+        file.close();
+        fixture.startWithList();
+        bool opened = false;
+        fixture.windows.insert(QStringLiteral("TReadersForm"), [&](QDialog &) { opened = true; });
+        fixture.trigger("mnuChooseReader");
+        QVERIFY(!opened);
+        QCOMPARE(fixture.prompter.count(QStringLiteral("message")), 1);
+        const QString text = fixture.prompter.shown.last().text;
+        QVERIFY2(text.startsWith(
+                     QStringLiteral("Der Verlauf ist in diesem Programmlauf ausgeschaltet: ")),
+                 qPrintable(text));
+        QCOMPARE(fixture.historyPanel(), QStringLiteral("Verlauf aus"));
+        // The exercise goes on without it.
+        fixture.click("btnDisplay");
+        QCOMPARE(fixture.form->flashRecord().size(), qsizetype(1));
+        fixture.trigger("mnuHistory");
+        QCOMPARE(fixture.prompter.count(QStringLiteral("message")), 2);
+        QVERIFY(fixture.form->close());
+        QCOMPARE(readAll(fixture.databasePath), damaged);
     }
 
     void historyWindowShowsTheSessions()
