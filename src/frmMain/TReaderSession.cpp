@@ -31,10 +31,13 @@ bool needsPassword(const THistoryStatus &status)
 
 QString serverName(const THistoryConnection &connection)
 {
-    return QStringLiteral("„%1“ auf %2:%3")
+    if (!connection.service.isEmpty() && connection.database.isEmpty())
+        return QStringLiteral("des Dienstes „%1“").arg(connection.service);
+    return QStringLiteral("„%1“ auf %2:%3 (Benutzer „%4“)")
         .arg(connection.database,
              connection.host.isEmpty() ? QStringLiteral("localhost") : connection.host)
-        .arg(connection.port);
+        .arg(connection.port)
+        .arg(connection.user);
 }
 
 } // namespace
@@ -140,11 +143,10 @@ bool TReaderSession::openStore()
         }
         const bool server = FConnection.kind == THistoryConnection::TKind::Server;
         if (server && needsPassword(status)) {
-            const std::optional<QString> password =
-                FPrompter.askText(&FForm, QStringLiteral("Verlaufsdatenbank"),
-                                  QStringLiteral("Passwort für %1 auf dem Server %2:")
-                                      .arg(FConnection.user, serverName(FConnection)),
-                                  QString(), TPrompter::Echo::Secret);
+            const std::optional<QString> password = FPrompter.askText(
+                &FForm, QStringLiteral("Verlaufsdatenbank"),
+                QStringLiteral("Passwort der Verlaufsdatenbank %1:").arg(serverName(FConnection)),
+                QString(), TPrompter::Echo::Secret);
             if (password) {
                 // Kept for this run only, never written anywhere.
                 FConnection.password = *password;

@@ -97,7 +97,9 @@ private slots:
                                                       "Anzeigedauer wählen",
                                                       "Übungsanzahl einstellen",
                                                       "-",
-                                                      "Bildsynchron anzeigen"};
+                                                      "Bildsynchron anzeigen",
+                                                      "-",
+                                                      "Verlaufsdatenbank…"};
         QTest::newRow("Wortliste") << "mnuWortliste"
                                    << QStringList{"&Alphabetische Reihenfolge",
                                                   "Wort&länge Reihenfolge",
@@ -116,7 +118,11 @@ private slots:
                                               "Anzeigedauer anpassen",
                                               "Nach Bewertung weiter",
                                               "-",
-                                              "Auswertung…"};
+                                              "Auswertung…",
+                                              "-",
+                                              "Leser wählen…\tCtrl+L",
+                                              "Sitzung beenden",
+                                              "Verlauf…"};
         QTest::newRow("Hilfe") << "mnuHelp" << QStringList{"&Über"};
     }
     void menus()
