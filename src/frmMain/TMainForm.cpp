@@ -8,6 +8,7 @@
 #include "frmMain/TFlashPlace.h"
 #include "frmMain/TFrameLock.h"
 #include "frmMain/TPrompter.h"
+#include "frmMain/TReaderSession.h"
 #include "frmReader/TReaderView.h"
 #include "platform/Display.h"
 #include "platform/Platform.h"
@@ -91,6 +92,7 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget *parent)
                                 [this] { return FDisplayTimeMS; });
     createExerciseMenu();
     FReaderView = new TReaderView(*this, *mnuExercise, *FMainPlace);
+    createReaderSession();
     connectHandlers();
     pressButtonsWithReturn();
     ui->btnDisplay->setFocus();
@@ -358,6 +360,7 @@ bool TMainForm::FormClose()
         // Going on keeps the window open; ending the program closes it unsaved.
         return !reportError(error.message());
     }
+    FReaderSession->programCloses();
     FClosed = true;
     return true;
 }

@@ -11,7 +11,8 @@
 // TMainFormSettings.cpp (the settings file), TMainFormDialogs.cpp (the settings
 // dialogs, the appearance, the version window and the record of flashes),
 // TMainFormExercise.cpp (marking the words, the display time that follows the
-// reader, the evaluation).
+// reader, the evaluation), TMainFormHistory.cpp (the hooks of the reader's
+// session, which TReaderSession keeps and hands to the history).
 
 #include "core/Exercise.h"
 #include "core/FlashRecord.h"
@@ -33,6 +34,7 @@ class QMenu;
 class QTimer;
 class TAnchorLayout;
 class TPrompter;
+class TReaderSession;
 
 namespace Ui {
 class TMainForm;
@@ -125,6 +127,13 @@ public:
     // The reader's full-screen view ("Leseanzeige").
     TReaderView &readerView() const { return *FReaderView; }
 
+    // The reader chosen and their session, kept in the history.
+    const TReaderSession &readerSession() const { return *FReaderSession; }
+    // A new session: the exercise starts afresh (counts, staircase, evaluation).
+    void restartExercise();
+    // The status line's history panel (the reader, entries waiting); empty hides it.
+    void setHistoryPanelText(const QString &text);
+
 signals:
     // The user chose to end the program after an error.
     void endProgramRequested();
@@ -171,6 +180,7 @@ private:
     void mnuEvaluationClick();
 
     void createExerciseMenu();
+    void createReaderSession();
     void markLastFlash(TReadingMark mark);
     void stepDisplayTime(staircase::TDirection direction);
     // The refresh period that steps follow now; 0: the counter timing's steps.
@@ -268,6 +278,7 @@ private:
     QObject *FAdvanceKeyWatch = nullptr;
 
     TFlashShown FLastFlash;
+    TReaderSession *FReaderSession = nullptr;
 
     // Flashes running now (a handler inside a flash can start another).
     int FFlashDepth = 0;

@@ -5,6 +5,7 @@
 #include "frmMain/TDrawingSurface.h"
 #include "frmMain/TFlashPlace.h"
 #include "frmMain/TFrameLock.h"
+#include "frmMain/TReaderSession.h"
 #include "frmMain/TRefreshPeriod.h"
 #include "frmReader/TReaderView.h"
 #include "platform/Display.h"
@@ -236,6 +237,7 @@ void TMainForm::recordFlash(const QString &word, std::int32_t requestedMS, const
     entry.exerciseFlash = exerciseFlash;
     entry.mark = FExercise.markOf(exerciseFlash);
     FFlashRecord.append(std::move(entry));
+    FReaderSession->flashRecorded(FFlashRecord.at(FFlashRecord.size() - 1));
 }
 
 void TMainForm::noteShownFlash(const QString &word, std::int32_t requestedMS,

@@ -6,6 +6,7 @@
 #include "core/WordListFile.h"
 #include "frmMain/TDrawingSurface.h"
 #include "frmMain/TFrameLock.h"
+#include "frmMain/TReaderSession.h"
 #include "frmReader/TReaderView.h"
 #include "platform/Platform.h"
 #include "ui_TMainForm.h"
@@ -120,6 +121,7 @@ void TMainForm::LoadSettings()
     FReaderView->setScreenName(ini.readString(kSection, QStringLiteral("ReaderScreen"), QString()));
     mnuAdvanceAfterMark->setChecked(FAdvanceAfterMark);
     updateExercisePanel();
+    FReaderSession->loadSettings(ini, kSection);
 }
 
 void TMainForm::SaveSettings()
@@ -147,6 +149,7 @@ void TMainForm::SaveSettings()
     ini.writeBool(kSection, QStringLiteral("AdaptDisplayTime"), FExercise.adapting());
     ini.writeBool(kSection, QStringLiteral("AdvanceAfterMark"), FAdvanceAfterMark);
     ini.writeString(kSection, QStringLiteral("ReaderScreen"), FReaderView->screenName());
+    FReaderSession->saveSettings(ini, kSection);
     // The folder exists beside the executable; the per-user folder may not yet.
     QDir().mkpath(QFileInfo(FSettingsPath).absolutePath());
     ini.save();

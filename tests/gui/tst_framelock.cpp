@@ -32,7 +32,9 @@ private slots:
         auto *menu = fixture.form->findChild<QMenu *>(QStringLiteral("mnuDisplaySettings"));
         QVERIFY(menu);
         const QList<QAction *> actions = menu->actions();
-        QCOMPARE(actions.size(), 6);
+        // The history's database setting follows it behind a separator of its own.
+        QCOMPARE(actions.size(), 8);
+        QCOMPARE(actions.at(7)->objectName(), QStringLiteral("mnuHistoryDatabase"));
         QCOMPARE(actions.at(3)->objectName(), QStringLiteral("mnuItemCount"));
         QVERIFY(actions.at(4)->isSeparator());
         QAction *item = actions.at(5);
@@ -92,7 +94,10 @@ private slots:
         QByteArray saved = readSettings(*fixture.form);
         QVERIFY2(saved.startsWith(earlier), saved.constData());
         QVERIFY2(saved.endsWith("\r\nWordList=\r\nFrameLocked=0\r\nAdaptDisplayTime=0\r\n"
-                                "AdvanceAfterMark=0\r\nReaderScreen=\r\n"),
+                                "AdvanceAfterMark=0\r\nReaderScreen=\r\n"
+                                "HistoryDatabase=local\r\nHistoryFile=\r\nHistoryHost=\r\nHistoryPort=5432\r\n"
+                                "HistoryName=\r\nHistoryUser=\r\nHistorySslMode=prefer\r\n"
+                                "HistoryService=\r\n"),
                  saved.constData());
 
         writeSettings(fixture, "[LastSettings]\r\nFrameLocked=1\r\n");

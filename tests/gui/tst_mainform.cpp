@@ -97,7 +97,9 @@ private slots:
                                                       "Anzeigedauer wählen",
                                                       "Übungsanzahl einstellen",
                                                       "-",
-                                                      "Bildsynchron anzeigen"};
+                                                      "Bildsynchron anzeigen",
+                                                      "-",
+                                                      "Verlaufsdatenbank…"};
         QTest::newRow("Wortliste") << "mnuWortliste"
                                    << QStringList{"&Alphabetische Reihenfolge",
                                                   "Wort&länge Reihenfolge",
@@ -119,7 +121,11 @@ private slots:
                                               "Auswertung…",
                                               "-",
                                               "Leseanzeige\tF11",
-                                              "Bildschirm für die Leseanzeige"};
+                                              "Bildschirm für die Leseanzeige",
+                                              "-",
+                                              "Leser wählen…\tCtrl+L",
+                                              "Sitzung beenden",
+                                              "Verlauf…"};
         QTest::newRow("Hilfe") << "mnuHelp" << QStringList{"&Über"};
     }
     void menus()

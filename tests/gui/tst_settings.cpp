@@ -113,8 +113,10 @@ private slots:
         const QByteArray saved = readAll(fixture.form->settingsPath());
         const QMap<QByteArray, QByteArray> values = keys(saved);
         // The sixteen keys, the refresh lock's, which the offscreen platform
-        // cannot switch on, the exercise's two and the reader's screen (none chosen).
-        QCOMPARE(values.size(), 20);
+        // cannot switch on, the exercise's two, the reader's screen (none chosen)
+        // and the history's eight.
+        QCOMPARE(values.size(), 28);
+        QCOMPARE(values.value("HistoryDatabase"), QByteArray("local"));
         QCOMPARE(values.value("FrameLocked"), QByteArray("0"));
         QCOMPARE(values.value("ReaderScreen"), QByteArray());
         QCOMPARE(values.value("WordList"), list.toUtf8());
@@ -205,7 +207,15 @@ private slots:
                                     "FrameLocked=0\r\n"
                                     "AdaptDisplayTime=0\r\n"
                                     "AdvanceAfterMark=0\r\n"
-                                    "ReaderScreen=\r\n";
+                                    "ReaderScreen=\r\n"
+                                    "HistoryDatabase=local\r\n"
+                                    "HistoryFile=\r\n"
+                                    "HistoryHost=\r\n"
+                                    "HistoryPort=5432\r\n"
+                                    "HistoryName=\r\n"
+                                    "HistoryUser=\r\n"
+                                    "HistorySslMode=prefer\r\n"
+                                    "HistoryService=\r\n";
         QCOMPARE(readAll(fixture.form->settingsPath()), expected);
     }
 
