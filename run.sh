@@ -6,7 +6,10 @@
 #   ./run.sh sanitize build with AddressSanitizer and UBSan and run every test
 #   ./run.sh fuzz [seconds]  build the libFuzzer targets with clang and run each
 #                     for the given time (default 60 s)
-#   ./run.sh bench    install what is missing and run the flash benchmark (bench/)
+#   ./run.sh bench    install what is missing and run the history benchmark and
+#                     the flash benchmark (bench/)
+#   ./run.sh bench-history  install what is missing and time opening a reader's
+#                     history of 100,000 flashes (bench/)
 #   ./run.sh bench-frames  install what is missing and count the refreshes each
 #                     flash lasts on a simulated monitor, for both timings, on a
 #                     plain X server and on a compositing desktop (bench/)
@@ -130,7 +133,14 @@ case "$command" in
     bench)
         install_packages
         shift
+        bench/run-history-benchmark.sh
+        echo
         exec bench/run-flash-benchmark.sh "$@"
+        ;;
+    bench-history)
+        install_packages
+        shift
+        exec bench/run-history-benchmark.sh "$@"
         ;;
     bench-frames)
         install_packages
@@ -144,7 +154,7 @@ case "$command" in
         exec bench/run-list-benchmark.sh "$@"
         ;;
     *)
-        echo "usage: $0 [run|test|build|sanitize|fuzz [seconds]|bench|bench-frames|bench-lists]" >&2
+        echo "usage: $0 [run|test|build|sanitize|fuzz [seconds]|bench|bench-history|bench-frames|bench-lists]" >&2
         exit 2
         ;;
 esac

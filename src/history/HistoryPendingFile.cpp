@@ -1,5 +1,6 @@
 #include "history/HistoryPendingFile.h"
 #include "history/HistoryFiles.h"
+#include "history/HistoryNumbers.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -113,20 +114,13 @@ THistoryFlash flashFromJson(const QJsonObject &object)
     THistoryFlash flash;
     flash.sessionId = object[u"session"].toString();
     flash.exerciseFlash = object[u"flash"].toString().toULongLong();
-    const int mark = object[u"mark"].toInt();
-    flash.mark = mark == int(TReadingMark::Right)   ? TReadingMark::Right
-                 : mark == int(TReadingMark::Wrong) ? TReadingMark::Wrong
-                                                    : TReadingMark::None;
+    flash.mark = readingMarkFromNumber(object[u"mark"].toInt());
     flash.shownAt = timeFromJson(object[u"at"]);
     flash.word = object[u"word"].toString();
     flash.listFile = object[u"list"].toString();
     flash.requestedMS = object[u"requestedMS"].toInt();
     flash.onScreenMS = object[u"onScreenMS"].toDouble();
-    const int confirmedBy = object[u"confirmedBy"].toInt();
-    flash.confirmedBy = confirmedBy == int(TFlashConfirmation::Screen) ? TFlashConfirmation::Screen
-                        : confirmedBy == int(TFlashConfirmation::DisplayServer)
-                            ? TFlashConfirmation::DisplayServer
-                            : TFlashConfirmation::None;
+    flash.confirmedBy = flashConfirmationFromNumber(object[u"confirmedBy"].toInt());
     flash.framesPlanned = optionalFromJson(object[u"framesPlanned"]);
     flash.framesShown = optionalFromJson(object[u"framesShown"]);
     flash.frameLocked = object[u"locked"].toBool();

@@ -251,9 +251,9 @@ void THistoryWriter::TWorker::process()
                 FStatus = {};
             else
                 FStatus = storeStatus;
-            // Entries written stay in the file until it is cut down: rare while
-            // they flow, at once when the rest must wait.
-            if (FWrittenSinceRewrite >= kRewriteAfter ||
+            // Entries written stay in the file until it is cut down: at once when
+            // none are left or the rest must wait, rarely while they flow.
+            if (FQueue.empty() || FWrittenSinceRewrite >= kRewriteAfter ||
                 (outcome != TOutcome::Written && FWrittenSinceRewrite > 0)) {
                 if (FPendingFile.replace(FQueue))
                     FWrittenSinceRewrite = 0;

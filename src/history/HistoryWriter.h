@@ -20,7 +20,8 @@ class THistoryWriter : public QObject
 
 public:
     // pendingPath: the local file of entries not yet written; the entries it
-    // holds from an earlier run are written first.
+    // holds from an earlier run are written first. Empty: entries wait in
+    // memory only.
     THistoryWriter(THistoryConnection connection, QString pendingPath, QObject *parent = nullptr);
     ~THistoryWriter() override;
 

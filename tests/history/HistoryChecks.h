@@ -79,6 +79,9 @@ inline std::vector<THistoryFlash> sampleFlashes(const THistorySession &session, 
         flash.sessionId = session.id;
         flash.exerciseFlash = std::uint64_t(i + 1);
         flash.shownAt = session.start.addMSecs(1500 * i + 7);
+        // One in summer time (the tests run in Europe/Berlin).
+        if (i == 3)
+            flash.shownAt = flash.shownAt.addMonths(4);
         flash.word = words.at(i % words.size());
         flash.listFile = session.listFile;
         flash.requestedMS = 250 - i;
@@ -120,6 +123,9 @@ inline void compareFlash(const THistoryFlash &actual, const THistoryFlash &expec
     QCOMPARE(actual.sessionId, expected.sessionId);
     QCOMPARE(actual.exerciseFlash, expected.exerciseFlash);
     QCOMPARE(actual.shownAt, expected.shownAt);
+    // Shown in local time, with the offset of its own date.
+    QCOMPARE(actual.shownAt.date(), expected.shownAt.date());
+    QCOMPARE(actual.shownAt.time(), expected.shownAt.time());
     QCOMPARE(actual.word, expected.word);
     QCOMPARE(actual.listFile, expected.listFile);
     QCOMPARE(actual.requestedMS, expected.requestedMS);

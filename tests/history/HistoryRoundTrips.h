@@ -5,18 +5,26 @@
 
 #include "HistoryChecks.h"
 
+#include "history/HistoryWriter.h"
+
 #include <QtTest>
 
 #include <memory>
+#include <thread>
 
 class THistoryRoundTrips : public QObject
 {
     Q_OBJECT
 
 protected:
-    // A store on the database of the running test; each call opens a
-    // connection of its own.
-    virtual std::unique_ptr<THistoryStore> openStore() = 0;
+    // The database of the running test, fresh for each test function and row.
+    virtual THistoryConnection connection() const = 0;
+
+    // A store on it with a connection of its own.
+    std::unique_ptr<THistoryStore> openStore()
+    {
+        return openHistoryStore(connection(), QStringLiteral("store-%1").arg(++FConnections));
+    }
 
     const THistoryReader *findReader(const std::vector<THistoryReader> &readers, const QString &id)
     {
@@ -243,4 +251,54 @@ private slots:
         QVERIFY(!store->writeSession(goneSessions[1]));
         QVERIFY(reading->sessions(gone.id).empty());
     }
+
+    void twoWorkstationsAtOnce()
+    {
+        using namespace historychecks;
+        // Both find an empty database and make its tables at the same moment.
+        THistoryStatus statuses[2];
+        {
+            std::thread first([&] {
+                statuses[0] = openHistoryStore(connection(), QStringLiteral("first"))->status();
+            });
+            std::thread second([&] {
+                statuses[1] = openHistoryStore(connection(), QStringLiteral("second"))->status();
+            });
+            first.join();
+            second.join();
+        }
+        for (const THistoryStatus &status : statuses)
+            QVERIFY2(status.state == THistoryStatus::TState::Ready, qPrintable(status.message));
+
+        // Then both write sessions for the same reader, each from its own thread.
+        const THistoryReader reader = newReader(QStringLiteral("Geteilt"));
+        QVERIFY(openStore()->addReader(reader));
+        THistoryWriter roomA(connection(), QString());
+        THistoryWriter roomB(connection(), QString());
+        std::vector<THistorySession> sessions;
+        std::vector<THistoryFlash> expected;
+        for (int i = 0; i < 10; ++i) {
+            THistoryWriter &writer = i % 2 == 0 ? roomA : roomB;
+            THistorySession session = sampleSession(reader.id, i);
+            writer.startSession(session);
+            for (const THistoryFlash &flash : sampleFlashes(session, 40)) {
+                writer.addFlash(flash);
+                expected.push_back(flash);
+            }
+            session = ended(session);
+            writer.endSession(session);
+            sessions.push_back(session);
+        }
+        QVERIFY(roomA.flush(30000));
+        QVERIFY(roomB.flush(30000));
+        const auto store = openStore();
+        const auto stored = store->sessions(reader.id);
+        QCOMPARE(stored.size(), sessions.size());
+        for (std::size_t i = 0; i < stored.size(); ++i)
+            compareSession(stored[i], sessions[i]);
+        compareFlashes(store->readerFlashes(reader.id), expected);
+    }
+
+private:
+    int FConnections = 0;
 };

@@ -6,8 +6,6 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <thread>
-
 using namespace historychecks;
 
 class TestHistoryServer : public THistoryRoundTrips
@@ -17,13 +15,9 @@ class TestHistoryServer : public THistoryRoundTrips
     std::unique_ptr<TPostgresServer> FServer;
     THistoryConnection FConnection;
     int FDatabases = 0;
-    int FConnections = 0;
 
 protected:
-    std::unique_ptr<THistoryStore> openStore() override
-    {
-        return openHistoryStore(FConnection, QStringLiteral("server-%1").arg(++FConnections));
-    }
+    THistoryConnection connection() const override { return FConnection; }
 
 private slots:
     void initTestCase()
@@ -39,52 +33,6 @@ private slots:
         const QString name = QStringLiteral("verlauf_%1").arg(++FDatabases);
         QVERIFY(FServer->createDatabase(name));
         FConnection = FServer->connection(name);
-    }
-
-    void twoWorkstationsAtOnce()
-    {
-        // Both find an empty database and make its tables at the same moment.
-        THistoryStatus statuses[2];
-        {
-            std::thread first([&] {
-                statuses[0] = openHistoryStore(FConnection, QStringLiteral("first"))->status();
-            });
-            std::thread second([&] {
-                statuses[1] = openHistoryStore(FConnection, QStringLiteral("second"))->status();
-            });
-            first.join();
-            second.join();
-        }
-        for (const THistoryStatus &status : statuses)
-            QVERIFY2(status.state == THistoryStatus::TState::Ready, qPrintable(status.message));
-
-        // Then both write sessions for the same reader, each from its own thread.
-        const THistoryReader reader = newReader(QStringLiteral("Geteilt"));
-        QVERIFY(openStore()->addReader(reader));
-        THistoryWriter roomA(FConnection, QString());
-        THistoryWriter roomB(FConnection, QString());
-        std::vector<THistorySession> sessions;
-        std::vector<THistoryFlash> expected;
-        for (int i = 0; i < 10; ++i) {
-            THistoryWriter &writer = i % 2 == 0 ? roomA : roomB;
-            THistorySession session = sampleSession(reader.id, i);
-            writer.startSession(session);
-            for (const THistoryFlash &flash : sampleFlashes(session, 40)) {
-                writer.addFlash(flash);
-                expected.push_back(flash);
-            }
-            session = ended(session);
-            writer.endSession(session);
-            sessions.push_back(session);
-        }
-        QVERIFY(roomA.flush(30000));
-        QVERIFY(roomB.flush(30000));
-        const auto store = openStore();
-        const auto stored = store->sessions(reader.id);
-        QCOMPARE(stored.size(), sessions.size());
-        for (std::size_t i = 0; i < stored.size(); ++i)
-            compareSession(stored[i], sessions[i]);
-        compareFlashes(store->readerFlashes(reader.id), expected);
     }
 
     void serverStoppedDuringASession()

@@ -47,14 +47,9 @@ class TestHistoryStore : public THistoryRoundTrips
 
     std::unique_ptr<QTemporaryDir> FFolder;
     QString FPath;
-    int FConnections = 0;
 
 protected:
-    std::unique_ptr<THistoryStore> openStore() override
-    {
-        return openHistoryStore(localConnection(FPath),
-                                QStringLiteral("store-%1").arg(++FConnections));
-    }
+    THistoryConnection connection() const override { return localConnection(FPath); }
 
     // A history file with a reader, a session and its flashes.
     void makeHistory(const QString &readerName, const QStringList &words)
