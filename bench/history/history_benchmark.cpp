@@ -1,6 +1,7 @@
 // A reader's history of 100,000 flashes in 1,000 sessions: how long filling it
 // takes, and how soon it is open the way the history window opens it (a new
-// connection, the readers, the reader's sessions, all of the reader's flashes).
+// connection, the readers, the reader's sessions), and how long reading all of
+// the reader's flashes to save them takes.
 //   tarvenau_history_benchmark [--flashes 100000] [--sessions 1000] [--runs 5]
 //       [--file PATH]   (default: a temporary file, removed afterwards; a file
 //       that exists is opened as it is, without filling it)
@@ -168,13 +169,14 @@ int main(int argc, char *argv[])
         timer.start();
         sessionsRead = store->sessions(readerId).size();
         sessionsMS.push_back(timer.nsecsElapsed() / 1e6);
-        timer.start();
-        flashesRead = store->readerFlashes(readerId).size();
-        flashesMS.push_back(timer.nsecsElapsed() / 1e6);
         windowMS.push_back(window.nsecsElapsed() / 1e6);
         // The processor time apart: on a busy machine the wall time also counts
         // the waits for a core.
         cpuMS.push_back(1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC);
+        // All of the reader's flashes are read only to save them ("Daten speichern…").
+        timer.start();
+        flashesRead = store->readerFlashes(readerId).size();
+        flashesMS.push_back(timer.nsecsElapsed() / 1e6);
         if (store->status().state != THistoryStatus::TState::Ready || readers.empty()) {
             std::fprintf(stderr, "%s\n", qPrintable(store->status().message));
             return 1;
@@ -187,10 +189,11 @@ int main(int argc, char *argv[])
     std::printf("  connecting (open, file check, schema) %7.1f ms\n", median(openMS));
     std::printf("  readers()                             %7.1f ms\n", median(readersMS));
     std::printf("  sessions(reader)                      %7.1f ms\n", median(sessionsMS));
-    std::printf("  readerFlashes(reader)                 %7.1f ms\n", median(flashesMS));
     const double window = median(windowMS);
-    std::printf("  the window's three calls              %7.1f ms (target %.0f ms: %s), "
+    std::printf("  the window's two calls                %7.1f ms (target %.0f ms: %s), "
                 "processor time %.1f ms\n",
                 window, kTargetMS, window <= kTargetMS ? "met" : "missed", median(cpuMS));
+    std::printf("saving all of the reader's flashes (\"Daten speichern\"):\n");
+    std::printf("  readerFlashes(reader)                 %7.1f ms\n", median(flashesMS));
     return 0;
 }

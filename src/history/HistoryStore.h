@@ -42,8 +42,9 @@ struct THistoryConnection
 
 struct THistoryReader
 {
-    // Made by the program (a UUID), so that entries can name a reader before
-    // the database has seen them.
+    // Made by the program (a UUID) when the reader is added: the same on every
+    // workstation that shares the database. A session is stored only for a
+    // reader the database has.
     QString id;
     QString name;
     int sessions = 0;
