@@ -638,7 +638,7 @@ private slots:
         const QByteArray saved = readAll(fixture.form->settingsPath());
         // The database file's key stays where the file had it.
         QVERIFY(saved.startsWith("[LastSettings]\r\nHistoryFile=" + fixture.databasePath.toUtf8()));
-        QVERIFY2(saved.contains("\r\nAdvanceAfterMark=0\r\nHistoryDatabase=server"
+        QVERIFY2(saved.contains("\r\nAdvanceAfterMark=0\r\nReaderScreen=\r\nHistoryDatabase=server"
                                 "\r\nHistoryHost=praxis-server\r\nHistoryPort=5433\r\n"
                                 "HistoryName=tarvenau\r\nHistoryUser=raum2\r\n"
                                 "HistorySslMode=verify-full\r\nHistoryService=\r\n"),
