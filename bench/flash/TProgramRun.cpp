@@ -124,7 +124,7 @@ bool TProgramRun::openReaderView(const QRect &screen, QString &error)
         }
         QThread::msleep(50);
     }
-    // Its refresh is measured once it is shown (48 refreshes).
+    // Its refresh is measured once it is shown.
     QThread::msleep(1200);
     return true;
 }

@@ -315,10 +315,8 @@ QString framePresentUnavailableReason(QWindow *window)
 
 struct TRefreshClock::TData
 {
-    // The refreshes watched after the first answer: 0.8 s at 60 Hz, so that reports
-    // from timers that jitter by a millisecond still give the period to a few
-    // hundredths of a millisecond (a refresh more or less only in seconds-long words).
-    static constexpr int kRefreshes = 48;
+    // The refreshes watched after the first answer.
+    static constexpr int kRefreshes = 24;
     static constexpr std::int64_t kTimeoutMicroseconds = 3'000'000;
 
     // The window whose refreshes are watched; it stays watched until the next one.
@@ -329,34 +327,6 @@ struct TRefreshClock::TData
     std::int64_t startedAt = 0;
     bool measuring = false;
     std::optional<double> period;
-    // Through a compositor: one pixel of the window as it is, shown again at every
-    // refresh watched. Xwayland reports a refresh of a window that shows nothing
-    // new from a timer of its own (17 ms), not from the compositor's refresh.
-    xcb_pixmap_t samePixel = 0;
-
-    void freePixel()
-    {
-        if (TPresentChannel *channel = TPresentChannel::instance(); channel && samePixel)
-            xcb_free_pixmap(channel->connection(), samePixel);
-        samePixel = 0;
-    }
-
-    // A copy of the window's top-left pixel, where a compositor refreshes the screen.
-    void copyPixel(TPresentChannel &channel)
-    {
-        std::uint8_t depth = 0;
-        xcb_connection_t *connection = channel.connection();
-        if (samePixel || !channel.composited(window) ||
-            !windowTakesImages(connection, window, depth))
-            return;
-        samePixel = xcb_generate_id(connection);
-        xcb_create_pixmap(connection, depth, samePixel, window, 1, 1);
-        const xcb_gcontext_t context = xcb_generate_id(connection);
-        xcb_create_gc(connection, context, samePixel, 0, nullptr);
-        xcb_copy_area(connection, window, samePixel, context, 0, 0, 0, 0, 1, 1);
-        xcb_free_gc(connection, context);
-    }
-
     // The reports of this measurement that have not come are wanted no more.
     void forgetReports()
     {
@@ -377,7 +347,6 @@ TRefreshClock::TRefreshClock() : d(std::make_unique<TData>()) {}
 TRefreshClock::~TRefreshClock()
 {
     d->forgetReports();
-    d->freePixel();
     if (TPresentChannel *channel = TPresentChannel::instance(); channel && d->window)
         channel->release(d->window);
 }
@@ -386,7 +355,6 @@ void TRefreshClock::start(QWindow *window)
 {
     TPresentChannel *channel = TPresentChannel::instance();
     d->forgetReports();
-    d->freePixel();
     d->measuring = false;
     d->period.reset();
     if (!channel || !window)
@@ -420,17 +388,10 @@ std::optional<double> TRefreshClock::period()
         // following refreshes is asked to be reported.
         if (const std::optional<TFrameStamp> now = channel->take(d->firstSerial)) {
             d->firstSerial = 0;
-            d->copyPixel(*channel);
             for (int refresh = 1; refresh <= TData::kRefreshes; ++refresh) {
                 d->serials.push_back(channel->expectReport());
-                const auto target = std::uint64_t(now->refresh + refresh);
-                if (d->samePixel)
-                    xcb_present_pixmap(channel->connection(), d->window, d->samePixel,
-                                       d->serials.back(), 0, 0, 0, 0, 0, 0, 0,
-                                       XCB_PRESENT_OPTION_NONE, target, 0, 0, 0, nullptr);
-                else
-                    xcb_present_notify_msc(channel->connection(), d->window, d->serials.back(),
-                                           target, 0, 0);
+                xcb_present_notify_msc(channel->connection(), d->window, d->serials.back(),
+                                       std::uint64_t(now->refresh + refresh), 0, 0);
             }
             xcb_flush(channel->connection());
         }
@@ -443,7 +404,6 @@ std::optional<double> TRefreshClock::period()
         }
         if (d->stamps.size() == d->serials.size()) {
             d->measuring = false;
-            d->freePixel();
             std::vector<std::int64_t> refreshes;
             std::vector<std::int64_t> microseconds;
             for (const TFrameStamp &stamp : d->stamps) {
@@ -460,7 +420,6 @@ std::optional<double> TRefreshClock::period()
         // needs the period asks again.
         d->measuring = false;
         d->forgetReports();
-        d->freePixel();
     }
     return d->period;
 }
