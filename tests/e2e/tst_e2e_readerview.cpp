@@ -147,11 +147,20 @@ private slots:
         QVERIFY2(startWithView(run, requestedMs, error), qPrintable(error));
         const QRect console = run.surface();
         QVERIFY(FProbe->waitUntilBlank(kTimeoutMs));
+        // The first word after the view opened reaches sway's screen a refresh
+        // later than Xwayland reports it (not yet mended): it is not counted.
+        FClock.update();
+        QVERIFY(
+            FMonitor->follow([this] { FKeys.sendAltKey(FKeyA); }, requestedMs, kTimeoutMs, kPauseMs)
+                .shown);
+        QVERIFY(FProbe->waitUntilBlank(kTimeoutMs));
+        QByteArray output;
+        QTRY_COMPARE_WITH_TIMEOUT(int(parseFlashLog(output += run.output()).size()), 1, 5000);
+        output.clear();
         const double periodMs = FClock.periodMs();
         const int expected = framesFor(requestedMs, periodMs);
         std::vector<TFrameFlash> flashes;
         std::vector<TProgramFlash> program;
-        QByteArray output;
         QStringList faults;
         QString table = QStringLiteral("N = %1 at %2 ms per refresh\n"
                                        "flash  monitor  program shown  onscreen_ms  left out\n")
