@@ -138,9 +138,9 @@ protected:
     {
         // Show comes before the window is mapped.
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
-            const auto *widget = static_cast<QWidget *>(watched);
+            auto *widget = static_cast<QWidget *>(watched);
             if (widget->isWindow() && widget != &FMainWindow && widget->windowType() != Qt::ToolTip)
-                FOpened(*const_cast<QWidget *>(widget));
+                FOpened(*widget);
         }
         return QObject::eventFilter(watched, event);
     }

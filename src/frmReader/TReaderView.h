@@ -64,6 +64,7 @@ private:
     void screenRemoved(QScreen *screen);
     // The keys of the main window's menus and buttons, for the reader's window.
     void addMainWindowKeys();
+    void addMenuKeys(const QList<QAction *> &items);
     void syncAppearance();
 
     QWidget &FMainWindow;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QtTest>
 
@@ -146,6 +147,22 @@ private slots:
         TReaderForm *reader = openView(fixture);
         QVERIFY(reader);
         TReaderView &view = fixture.form->readerView();
+        // The menus' keys and the buttons' access keys, nothing of the dialogs
+        // the main window keeps hidden (the word list's file chooser).
+        QList<QAction *> menuItems;
+        QList<QMenu *> menus;
+        for (QAction *item : fixture.form->findChild<QMenuBar *>()->actions())
+            if (item->menu())
+                menus << item->menu();
+        while (!menus.isEmpty())
+            for (QAction *item : menus.takeFirst()->actions()) {
+                menuItems << item;
+                if (item->menu())
+                    menus << item->menu();
+            }
+        for (QAction *key : reader->actions())
+            QVERIFY2(key->parent() == reader || menuItems.contains(key),
+                     qPrintable(key->text() + QLatin1Char(' ') + key->shortcut().toString()));
         // Alt+A shows, Alt+N goes on, Alt+Z goes back, R and F mark, - and + step.
         QTest::keyClick(reader, Qt::Key_A, Qt::AltModifier);
         QTRY_COMPARE(fixture.form->flashRecord().size(), 1);
