@@ -12,6 +12,9 @@ struct TFlashSeries
     QString load;
     // Whom the program ran as: an ordinary user with or without RealtimeKit, or root.
     QString runAs;
+    // Where the readers' history went: off (no reader chosen), local (a SQLite
+    // file) or postgres (a PostgreSQL server).
+    QString history = QStringLiteral("off");
     int requestedMs = 0;
     int planned = 0;
     std::vector<TFlashMeasurement> flashes;
@@ -21,6 +24,15 @@ struct TFlashSeries
     double otherLoad = 0;
     // Flashes the program recorded as confirmed by the display.
     int confirmed = 0;
+    // Flashes the program reported it showed.
+    int reported = 0;
+    // Flashes the history database held for the reader after the run; -1 when it
+    // could not be read or the history was off.
+    int stored = -1;
+
+    bool historyOn() const { return history != QLatin1String("off"); }
+    // The history was on and did not get every flash the program showed.
+    bool historyFailed() const { return historyOn() && stored != reported; }
 
     // Never appeared, or never went.
     int missing() const;

@@ -111,6 +111,47 @@ bool TProgramRun::close()
            FApplication.exitCode() == 0;
 }
 
+bool TProgramRun::chooseNewReader(const QString &name, QString &error)
+{
+    const TXSession &screen = FDesktop.screen();
+    const auto windowGone = [this](const QString &title) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!FDesktop.waitForWindow(title, 200).isEmpty())
+            if (timer.elapsed() > 10000)
+                return false;
+        return true;
+    };
+    screen.xdotool({QStringLiteral("key"), QStringLiteral("ctrl+l")});
+    const QString readers = FDesktop.waitForWindow(QStringLiteral("Leser wählen"), 10000);
+    if (readers.isEmpty()) {
+        error = QStringLiteral("Ctrl+L opened no window \"Leser wählen\"");
+        return false;
+    }
+    screen.xdotool({QStringLiteral("key"), QStringLiteral("alt+n")});
+    if (FDesktop.waitForWindow(QStringLiteral("Neuer Leser"), 10000).isEmpty()) {
+        error = QStringLiteral("Alt+N opened no window \"Neuer Leser\"");
+        return false;
+    }
+    screen.xdotool({QStringLiteral("type"), name});
+    screen.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    if (!windowGone(QStringLiteral("Neuer Leser"))) {
+        error = QStringLiteral("the window \"Neuer Leser\" stayed open");
+        return false;
+    }
+    // The X server has no window manager to give the focus back.
+    FDesktop.focus(readers);
+    screen.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    if (!windowGone(QStringLiteral("Leser wählen"))) {
+        error = QStringLiteral("the window \"Leser wählen\" stayed open");
+        return false;
+    }
+    FDesktop.focus(FWindow);
+    // Becoming active again blanks the surface; let that pass before the first flash.
+    QThread::msleep(500);
+    return true;
+}
+
 bool TProgramRun::openReaderView(const QRect &screen, QString &error)
 {
     FDesktop.screen().xdotool({QStringLiteral("key"), QStringLiteral("F11")});

@@ -24,6 +24,14 @@ public:
 
     // Lines added to the settings file's [LastSettings] (each ending in "\r\n").
     void setExtraSettings(const QByteArray &lines) { FExtraSettings = lines; }
+    // A variable added to the environment the program starts with.
+    void setEnvironmentVariable(const QString &name, const QString &value)
+    {
+        FApplication.setEnvironmentVariable(name, value);
+    }
+    // The run's own folder with the program, its settings and word list; the
+    // program's user owns it once started.
+    QString folder() const { return FApplication.folder(); }
     // Runs the program as this user (empty: as the desktop requires, else as the
     // benchmark's own, root) with this address as its system bus; call before start().
     void runAs(const QString &user, const QString &systemBus);
@@ -35,6 +43,10 @@ public:
     QRect geometry() const { return FGeometry; }
     // The part of the window the word is flashed on, above the buttons.
     QRect surface() const;
+    // Adds a reader of this name and chooses them, by keys as a user does
+    // ("Leser wählen…", "Neu…", the name, OK in both windows); from then on every
+    // flash goes to the history.
+    bool chooseNewReader(const QString &name, QString &error);
     // Opens the reader's view (F11) and waits until it covers that part of the
     // screen in the background colour (white) and has measured its refresh.
     bool openReaderView(const QRect &screen, QString &error);

@@ -4,8 +4,11 @@
 // when it goes, and how long after the key it came. Idle, and again with every
 // core kept busy; each display time three times: the program run by an ordinary
 // user with the system's RealtimeKit service, by an ordinary user without it,
-// and by root.
+// and by root. The ordinary user's runs come again with a reader chosen, so
+// that every flash goes to the readers' history: once to a local SQLite file,
+// once to a PostgreSQL server of the benchmark's own.
 
+#include "PostgresServer.h"
 #include "TBenchMachine.h"
 #include "TCpuLoad.h"
 #include "TFlashProbe.h"
@@ -15,6 +18,7 @@
 #include "TOtherLoad.h"
 #include "TProgramRun.h"
 #include "TRealtimeKitSession.h"
+#include "TRunHistory.h"
 #include "TXSession.h"
 
 #include <QCoreApplication>
@@ -46,6 +50,15 @@ struct TOptions
     QStringList runs{QStringLiteral("user+rtkit"), QStringLiteral("user"), QStringLiteral("root")};
     // The ordinary user's login.
     QString user = QStringLiteral("nobody");
+    // Where the readers' history goes: off (no reader chosen), local, postgres.
+    QStringList history{QStringLiteral("off"), QStringLiteral("local"), QStringLiteral("postgres")};
+    // The runs that come again with the history on: by default only the ordinary
+    // user's with RealtimeKit, as a therapist's desktop has it; all three would
+    // make the benchmark far longer.
+    QStringList historyRuns{QStringLiteral("user+rtkit")};
+    // Flashes of a row with the history on, below the long display times; unset:
+    // kHistoryFlashes, or --flashes when that is fewer.
+    std::optional<int> historyFlashes;
     int finePollUs = 50;
     int pauseMs = 150;
     // Seconds to wait for other work on the machine to end before each series.
@@ -57,6 +70,8 @@ struct TOptions
 };
 
 constexpr int kTimeoutMs = 3000;
+constexpr int kHistoryFlashes = 20;
+const QString kReaderName = QStringLiteral("Bench 1");
 
 // Ends the benchmark through main(), so that everything it started (the X
 // server, the program, RealtimeKit) is ended on the way out.
@@ -69,6 +84,31 @@ struct TFailure
 {
     throw TFailure{message};
 }
+
+const QString kUsage =
+    QStringLiteral("usage: flash_benchmark --program PATH [--times 35,100,...] "
+                   "[--flashes N] [--long-flashes N] [--loads idle,loaded] "
+                   "[--runs user+rtkit,user,root] [--user LOGIN] [--history off,local,postgres] "
+                   "[--history-runs user+rtkit] [--history-flashes N] "
+                   "[--poll-us N] [--quiet-wait S] [--csv FILE] [--server-nice N]");
+
+// A comma list of which each item is one of the allowed, each once.
+QStringList choices(const QString &name, const QString &value, const QStringList &allowed)
+{
+    const QStringList items = value.split(QLatin1Char(','));
+    for (int i = 0; i < items.size(); ++i) {
+        const QString &item = items.at(i);
+        if (!allowed.contains(item))
+            fail(QStringLiteral("%1: unknown value \"%2\" (one or more of %3, comma-separated)\n%4")
+                     .arg(name, item, allowed.join(QLatin1Char(',')), kUsage));
+        if (items.indexOf(item) != i)
+            fail(QStringLiteral("%1: %2 comes twice\n%3").arg(name, item, kUsage));
+    }
+    return items;
+}
+
+const QStringList kRuns{QStringLiteral("user+rtkit"), QStringLiteral("user"),
+                        QStringLiteral("root")};
 
 TOptions parseOptions(const QStringList &arguments)
 {
@@ -91,13 +131,20 @@ TOptions parseOptions(const QStringList &arguments)
         } else if (name == QLatin1String("--loads")) {
             options.loads = value.split(QLatin1Char(','));
         } else if (name == QLatin1String("--runs")) {
-            options.runs = value.split(QLatin1Char(','));
-            for (const QString &run : options.runs)
-                if (run != QLatin1String("user+rtkit") && run != QLatin1String("user") &&
-                    run != QLatin1String("root"))
-                    fail(QStringLiteral("unknown run %1 (user+rtkit, user or root)").arg(run));
+            options.runs = choices(name, value, kRuns);
         } else if (name == QLatin1String("--user")) {
             options.user = value;
+        } else if (name == QLatin1String("--history")) {
+            options.history = choices(
+                name, value,
+                {QStringLiteral("off"), QStringLiteral("local"), QStringLiteral("postgres")});
+        } else if (name == QLatin1String("--history-runs")) {
+            options.historyRuns = choices(name, value, kRuns);
+        } else if (name == QLatin1String("--history-flashes")) {
+            bool number = false;
+            options.historyFlashes = value.toInt(&number);
+            if (!number || *options.historyFlashes < 1)
+                fail(QStringLiteral("--history-flashes needs a positive number\n") + kUsage);
         } else if (name == QLatin1String("--poll-us")) {
             options.finePollUs = value.toInt();
         } else if (name == QLatin1String("--quiet-wait")) {
@@ -107,14 +154,11 @@ TOptions parseOptions(const QStringList &arguments)
         } else if (name == QLatin1String("--server-nice")) {
             options.serverNice = value.toInt();
         } else {
-            fail(QStringLiteral("unknown option %1").arg(name));
+            fail(QStringLiteral("unknown option %1\n%2").arg(name, kUsage));
         }
     }
     if (options.program.isEmpty())
-        fail(QStringLiteral("usage: flash_benchmark --program PATH [--times 35,100,...] "
-                            "[--flashes N] [--long-flashes N] [--loads idle,loaded] "
-                            "[--runs user+rtkit,user,root] [--user LOGIN] "
-                            "[--poll-us N] [--quiet-wait S] [--csv FILE] [--server-nice N]"));
+        fail(kUsage);
     return options;
 }
 
@@ -137,10 +181,12 @@ bool setServerNice(int nice)
 class TBenchmark
 {
 public:
+    // server: for the rows with the history on a PostgreSQL server, else null.
+    // localHistory: the folder for the local history files.
     TBenchmark(const TOptions &options, const TXSession &session, TKeySender &keys,
-               const QString &realtimeKitBus)
+               const QString &realtimeKitBus, TPostgresServer *server, const QString &localHistory)
         : FOptions(options), FSession(session), FKeys(keys), FProbe(session.framebuffer()),
-          FRealtimeKitBus(realtimeKitBus)
+          FRealtimeKitBus(realtimeKitBus), FServer(server), FLocalHistory(localHistory)
     {
         FProbe.setFinePollNs(std::int64_t{options.finePollUs} * 1000);
         FKey = keys.keycodeOf('n');
@@ -154,24 +200,41 @@ public:
             fail(error);
     }
 
-    TFlashSeries measure(const QString &load, int requestedMs, const QString &runAs)
+    TFlashSeries measure(const QString &load, int requestedMs, const QString &runAs,
+                         const QString &history)
     {
         waitForQuietMachine(FOptions.quietWaitS);
         TFlashSeries series;
         series.load = load;
         series.runAs = runAs;
+        series.history = history;
         series.requestedMs = requestedMs;
-        series.planned =
-            requestedMs >= FOptions.longFromMs ? FOptions.longFlashes : FOptions.flashes;
+        series.planned = requestedMs >= FOptions.longFromMs ? FOptions.longFlashes
+                         : series.historyOn()               ? historyFlashes(FOptions)
+                                                            : FOptions.flashes;
         TOtherLoad otherLoad;
         otherLoad.start();
         TProgramRun run(FSession, FOptions.program);
-        run.runAs(runAs == QLatin1String("root") ? QString() : FOptions.user,
-                  runAs == QLatin1String("user+rtkit") ? FRealtimeKitBus
-                                                       : TPrivateBus::missingAddress());
+        const QString user = runAs == QLatin1String("root") ? QString() : FOptions.user;
+        run.runAs(user, runAs == QLatin1String("user+rtkit") ? FRealtimeKitBus
+                                                             : TPrivateBus::missingAddress());
         QString error;
+        TRunHistory runHistory;
+        if (series.historyOn()) {
+            if (!prepareHistory(runHistory, history, user, error))
+                fail(QStringLiteral("history %1: %2").arg(history, error));
+            run.setExtraSettings(runHistory.settings());
+            // The file of entries that wait to be written may live in the user's
+            // data folder: the run's own, for root too.
+            run.setEnvironmentVariable(QStringLiteral("HOME"), run.folder());
+        }
         if (!run.start(requestedMs, error))
             fail(error);
+        // Before the first flash: the reader is chosen and their session has
+        // reached the database, so the history is on for every flash measured.
+        if (runHistory.isOn() && !(run.chooseNewReader(kReaderName, error) &&
+                                   runHistory.waitForSession(kReaderName, 10000, error)))
+            fail(QStringLiteral("history %1: %2").arg(history, error));
         FProbe.setOrigin(run.geometry().topLeft());
         if (!FProbe.waitUntilBlank(kTimeoutMs))
             fail(QStringLiteral("the surface is not blank before the first flash"));
@@ -201,15 +264,47 @@ public:
         series.confirmed = int(std::count_if(said.begin(), said.end(), [](const TProgramFlash &f) {
             return !f.confirmedBy.isEmpty() && f.confirmedBy != QLatin1String("none");
         }));
+        series.reported = int(said.size());
+        // The program has ended, and with it its writer: what the database holds
+        // now is all it got.
+        if (runHistory.isOn()) {
+            series.stored = runHistory.storedFlashes(kReaderName, error);
+            if (series.stored < 0)
+                progress(QStringLiteral("  history %1: %2").arg(history, error));
+        }
         return series;
     }
 
+    static int historyFlashes(const TOptions &options)
+    {
+        return options.historyFlashes.value_or(std::min(kHistoryFlashes, options.flashes));
+    }
+
 private:
+    bool prepareHistory(TRunHistory &runHistory, const QString &history, const QString &user,
+                        QString &error)
+    {
+        if (history == QLatin1String("local"))
+            return runHistory.useLocalFile(FLocalHistory, user, error);
+        // A database of its own for each run, so that its count is the run's.
+        const QString database = QStringLiteral("flashes_%1").arg(++FDatabases);
+        if (!FServer || !FServer->createDatabase(database)) {
+            error = QStringLiteral("cannot make the database %1 on the PostgreSQL server")
+                        .arg(database);
+            return false;
+        }
+        runHistory.useServer(FServer->connection(database));
+        return true;
+    }
+
     const TOptions &FOptions;
     const TXSession &FSession;
     TKeySender &FKeys;
     TFlashProbe FProbe;
     QString FRealtimeKitBus;
+    TPostgresServer *FServer = nullptr;
+    QString FLocalHistory;
+    int FDatabases = 0;
     std::uint8_t FKey = 0;
 };
 
@@ -232,15 +327,29 @@ bool meetsTarget(const TFlashSeries &series, const TSampleSummary &error)
     return std::abs(error.median) <= 0.3 && error.p95Absolute <= 1.0;
 }
 
+// The flashes the history database held: "-" with the history off, marked "!"
+// when they are not the flashes the program showed.
+QString storedColumn(const TFlashSeries &series)
+{
+    if (!series.historyOn())
+        return QStringLiteral("-");
+    const QString count =
+        series.stored < 0 ? QStringLiteral("none") : QString::number(series.stored);
+    return series.historyFailed() ? count + QLatin1Char('!') : count;
+}
+
 void printTables(const std::vector<TFlashSeries> &all, const QStringList &loads)
 {
     QTextStream out(stdout);
     for (const QString &load : loads) {
         out << "\n" << load << ": error = measured - requested duration, ms\n";
-        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14 %15 %16 %17\n")
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14 %15 %16 %17 %18 "
+                              "%19\n")
                    .arg(QStringLiteral("requested"), 9)
                    .arg(QStringLiteral("run as"), -10)
+                   .arg(QStringLiteral("history"), -8)
                    .arg(QStringLiteral("n"), 4)
+                   .arg(QStringLiteral("stored"), 6)
                    .arg(QStringLiteral("confirmed"), 9)
                    .arg(QStringLiteral("raised"), 6)
                    .arg(QStringLiteral("missing"), 7)
@@ -260,10 +369,13 @@ void printTables(const std::vector<TFlashSeries> &all, const QStringList &loads)
                 continue;
             const TSampleSummary error = TSampleSummary::of(series.errors());
             const TSampleSummary latency = TSampleSummary::of(series.latencies());
-            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14 %15 %16 %17\n")
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13 %14 %15 %16 %17 "
+                                  "%18 %19\n")
                        .arg(QStringLiteral("%1 ms").arg(series.requestedMs), 9)
                        .arg(series.runAs, -10)
+                       .arg(series.history, -8)
                        .arg(error.count, 4)
+                       .arg(storedColumn(series), 6)
                        .arg(series.confirmed, 9)
                        .arg(series.raised(), 6)
                        .arg(series.missing(), 7)
@@ -283,8 +395,13 @@ void printTables(const std::vector<TFlashSeries> &all, const QStringList &loads)
         }
     }
     out << "\nrun as: user+rtkit: an ordinary user with the system's RealtimeKit service;\n"
-           "user: the same user without it; root: as root. raised: flashes during which\n"
-           "the showing thread's nice value was negative (read when the word appeared).\n"
+           "user: the same user without it; root: as root. history: off: no reader chosen,\n"
+           "nothing stored; local: a reader chosen, every flash stored by the program's\n"
+           "writer thread in a local SQLite file; postgres: the same on the benchmark's\n"
+           "PostgreSQL server. stored: the reader's flashes in the database after the run,\n"
+           "read with the program's own store; \"!\" marks a row where they are not the\n"
+           "flashes the program showed, a failure of the benchmark. raised: flashes during\n"
+           "which the showing thread's nice value was negative (read when the word appeared).\n"
            "n: flashes measured from start to end; confirmed: flashes whose on-screen time\n"
            "the program recorded as confirmed by the display (not \"nicht bestätigt\");\n"
            "missing: never appeared; stuck: never\n"
@@ -292,7 +409,8 @@ void printTables(const std::vector<TFlashSeries> &all, const QStringList &loads)
            "uncertainty; probe+-: widest uncertainty of a duration; latency: median ms\n"
            "from sending the key to the word on the screen (a button's keyboard\n"
            "accelerator clicks it 100 ms after the key); other%: processor time that\n"
-           "processes outside the benchmark used meanwhile, in percent of one core.\n";
+           "processes outside the benchmark used meanwhile, in percent of one core (the\n"
+           "PostgreSQL server's processes among them).\n";
 }
 
 void writeCsv(const QString &path, const std::vector<TFlashSeries> &all)
@@ -301,15 +419,15 @@ void writeCsv(const QString &path, const std::vector<TFlashSeries> &all)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         fail(QStringLiteral("cannot write %1").arg(path));
     QTextStream out(&file);
-    out << "load,run_as,requested_ms,flash,nice_shown,shown,cleared,latency_ms,duration_ms,error_"
-           "ms,uncertainty_ms,"
-           "key_ns,onset_ns,offset_ns\n";
+    out << "load,run_as,history,requested_ms,flash,nice_shown,shown,cleared,latency_ms,"
+           "duration_ms,error_ms,uncertainty_ms,key_ns,onset_ns,offset_ns\n";
     for (const TFlashSeries &series : all)
         for (std::size_t i = 0; i < series.flashes.size(); ++i) {
             const TFlashMeasurement &flash = series.flashes[i];
-            out << series.load << ',' << series.runAs << ',' << series.requestedMs << ',' << i
-                << ',' << flash.niceShown << ',' << flash.shown << ',' << flash.cleared << ','
-                << flash.latencyMs() << ',' << (flash.cleared ? flash.durationMs() : 0.0) << ','
+            out << series.load << ',' << series.runAs << ',' << series.history << ','
+                << series.requestedMs << ',' << i << ',' << flash.niceShown << ',' << flash.shown
+                << ',' << flash.cleared << ',' << flash.latencyMs() << ','
+                << (flash.cleared ? flash.durationMs() : 0.0) << ','
                 << (flash.cleared ? flash.durationMs() - series.requestedMs : 0.0) << ','
                 << flash.uncertaintyMs() << ',' << flash.keyTime << ',' << flash.onset << ','
                 << flash.offset << '\n';
@@ -320,6 +438,10 @@ void writeCsv(const QString &path, const std::vector<TFlashSeries> &all)
 
 int runBenchmark(int argc, char *argv[])
 {
+    // The local history files stay where a temporary folder usually is, on disk
+    // as the reader's history is on a therapist's computer; only the screen
+    // belongs in memory.
+    const QString localHistory = QDir::tempPath();
     // The X server's screen file lives in the temporary folder. On a disk file
     // system its writes to the mapped file stall on page write-back, for tens of
     // milliseconds at times, and the probe would blame the program; a screen is
@@ -366,7 +488,37 @@ int runBenchmark(int argc, char *argv[])
             QStringLiteral("RealtimeKit cannot run here (%1); its rows are left out").arg(error));
         plan.runs.removeAll(QStringLiteral("user+rtkit"));
     }
-    TBenchmark benchmark(plan, session, keys, realtimeKit.bus().address());
+    // The history's rows need an ordinary user's run they come with, and for the
+    // server's rows one server for the whole benchmark.
+    const bool historyRunsRun =
+        std::any_of(plan.runs.begin(), plan.runs.end(),
+                    [&plan](const QString &run) { return plan.historyRuns.contains(run); });
+    if (!historyRunsRun && (plan.history.contains(QLatin1String("local")) ||
+                            plan.history.contains(QLatin1String("postgres")))) {
+        progress(QStringLiteral("the history's rows come only with the runs %1, none of which "
+                                "runs; they are left out")
+                     .arg(plan.historyRuns.join(QLatin1Char(','))));
+        plan.history.removeAll(QStringLiteral("local"));
+        plan.history.removeAll(QStringLiteral("postgres"));
+    }
+    std::optional<TPostgresServer> postgres;
+    if (plan.history.contains(QLatin1String("postgres"))) {
+        postgres.emplace();
+        uint uid = 0;
+        uint gid = 0;
+        if (accountIds(plan.user, uid, gid))
+            postgres->setAccount(uid, gid);
+        const QString reason = postgres->start();
+        if (!reason.isEmpty()) {
+            progress(QStringLiteral("PostgreSQL cannot run here (%1); the rows with the history "
+                                    "on a server are left out")
+                         .arg(reason));
+            postgres.reset();
+            plan.history.removeAll(QStringLiteral("postgres"));
+        }
+    }
+    TBenchmark benchmark(plan, session, keys, realtimeKit.bus().address(),
+                         postgres ? &*postgres : nullptr, localHistory);
     benchmark.calibrate();
     std::vector<TFlashSeries> all;
     for (const QString &load : options.loads) {
@@ -382,12 +534,18 @@ int runBenchmark(int argc, char *argv[])
         // The runs of one display time follow each other, so that they meet the
         // machine in the same state.
         for (const int requestedMs : plan.times)
-            for (const QString &runAs : plan.runs) {
-                if (stopRequested)
-                    break;
-                progress(QStringLiteral("%1, %2 ms, %3 ...").arg(load).arg(requestedMs).arg(runAs));
-                all.push_back(benchmark.measure(load, requestedMs, runAs));
-            }
+            for (const QString &runAs : plan.runs)
+                for (const QString &history : plan.history) {
+                    if (stopRequested)
+                        break;
+                    if (history != QLatin1String("off") && !plan.historyRuns.contains(runAs))
+                        continue;
+                    progress(QStringLiteral("%1, %2 ms, %3, history %4 ...")
+                                 .arg(load)
+                                 .arg(requestedMs)
+                                 .arg(runAs, history));
+                    all.push_back(benchmark.measure(load, requestedMs, runAs, history));
+                }
     }
 
     QTextStream(stdout) << "Flash timing on screen\nmachine: " << machine
@@ -398,12 +556,43 @@ int runBenchmark(int argc, char *argv[])
                         << "ordinary user: " << plan.user
                         << "; RealtimeKit: rtkit-daemon with its defaults on a private system bus, "
                            "polkit allowing that user for this run only\n";
+    if (plan.history.size() > 1 || plan.history.value(0) != QLatin1String("off")) {
+        QTextStream out(stdout);
+        out << "history: reader \"" << kReaderName << "\" chosen by keys before the flashes, for "
+            << plan.historyRuns.join(QLatin1Char(',')) << " only; "
+            << TBenchmark::historyFlashes(plan) << " flashes per row (" << plan.longFlashes
+            << " from " << plan.longFromMs << " ms)\n";
+        if (plan.history.contains(QLatin1String("local")))
+            out << "  local: a new SQLite file for each run in " << localHistory << "\n";
+        if (postgres)
+            out << "  postgres: PostgreSQL " << postgres->version()
+                << " of the benchmark's own, a new database for each run, Unix socket only, "
+                   "no fsync, data in "
+                << QDir::tempPath() << "\n";
+    }
     if (stopRequested)
         QTextStream(stdout) << "(ended early on request)\n";
     printTables(all, options.loads);
     if (!options.csv.isEmpty())
         writeCsv(options.csv, all);
-    return 0;
+    // A row whose history lost flashes proves nothing about the history's cost.
+    int failed = 0;
+    for (const TFlashSeries &series : all)
+        if (series.historyFailed()) {
+            ++failed;
+            const QString message =
+                QStringLiteral("history %1 did not get every flash: %2, %3 ms, %4: %5 stored of "
+                               "%6 shown")
+                    .arg(series.history, series.load)
+                    .arg(series.requestedMs)
+                    .arg(series.runAs)
+                    .arg(series.stored < 0 ? QStringLiteral("none")
+                                           : QString::number(series.stored))
+                    .arg(series.reported);
+            QTextStream(stdout) << message << "\n";
+            progress(QStringLiteral("flash benchmark: ") + message);
+        }
+    return failed ? 1 : 0;
 }
 
 int main(int argc, char *argv[])

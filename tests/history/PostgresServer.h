@@ -3,9 +3,9 @@
 // A PostgreSQL server of the test's own: Debian's initdb and pg_ctl, a cluster
 // in a temporary folder, reached only through a Unix socket there, trust for
 // its one user. The server refuses to run as root; a test run as root runs it
-// as user nobody.
+// as user nobody (or the account it is given), who alone can reach the socket
+// besides root. The flash benchmark starts one the same way.
 
-#include "../common/UnprivilegedRun.h"
 #include "history/HistoryStore.h"
 
 #include <QDir>
@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <unistd.h>
+
 class TPostgresServer
 {
 public:
@@ -25,6 +27,14 @@ public:
     {
         if (FStarted)
             stop();
+    }
+
+    // The account (user and group id) the server runs as when this process is
+    // root; call before start().
+    void setAccount(uint uid, uint gid)
+    {
+        FUid = uid;
+        FGid = gid;
     }
 
     // Why the server cannot run here; empty when it runs.
@@ -47,11 +57,11 @@ public:
             return QStringLiteral("Qt's PostgreSQL driver is missing (libqt6sql6-psql)");
         if (!FFolder.isValid())
             return QStringLiteral("no temporary folder");
-        if (!unprivileged::permissionsApply()) {
-            FAsNobody = true;
-            if (!runTool(QStringLiteral("chown"), {QStringLiteral("65534:65534"), FFolder.path()},
-                         false))
-                return QStringLiteral("cannot hand the server's folder to user nobody");
+        if (::geteuid() == 0) {
+            FUnprivileged = true;
+            if (!runTool(QStringLiteral("chown"),
+                         {QStringLiteral("%1:%2").arg(FUid).arg(FGid), FFolder.path()}, false))
+                return QStringLiteral("cannot hand the server's folder to user %1").arg(FUid);
         }
         if (!runTool(FBin + QStringLiteral("/initdb"),
                      {QStringLiteral("-D"), dataPath(), QStringLiteral("-U"), user(),
@@ -86,6 +96,8 @@ public:
     }
 
     QString user() const { return QStringLiteral("tarvenau"); }
+    // The major version that runs, e.g. "15"; empty before start().
+    QString version() const { return FBin.section(QLatin1Char('/'), -2, -2); }
 
     THistoryConnection connection(const QString &database) const
     {
@@ -131,12 +143,13 @@ private:
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.setWorkingDirectory(FFolder.path());
-        if (FAsNobody && unprivileged) {
-            process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"),
-                                                                 QStringLiteral("--regid=65534"),
-                                                                 QStringLiteral("--clear-groups"),
-                                                                 QStringLiteral("--"), program} +
-                                                         arguments);
+        if (FUnprivileged && unprivileged) {
+            process.start(QStringLiteral("setpriv"),
+                          QStringList{QStringLiteral("--reuid=%1").arg(FUid),
+                                      QStringLiteral("--regid=%1").arg(FGid),
+                                      QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                                      program} +
+                              arguments);
         } else {
             process.start(program, arguments);
         }
@@ -148,6 +161,9 @@ private:
     QTemporaryDir FFolder;
     QString FBin;
     QString FOutput;
-    bool FAsNobody = false;
+    // nobody and nogroup unless setAccount() says otherwise.
+    uint FUid = 65534;
+    uint FGid = 65534;
+    bool FUnprivileged = false;
     bool FStarted = false;
 };
