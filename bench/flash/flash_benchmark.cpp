@@ -57,7 +57,7 @@ struct TOptions
     // make the benchmark far longer.
     QStringList historyRuns{QStringLiteral("user+rtkit")};
     // Flashes of a row with the history on, below the long display times; unset:
-    // kHistoryFlashes, or --flashes when that is fewer.
+    // as many as the rows without it, so that the rows compare alike.
     std::optional<int> historyFlashes;
     int finePollUs = 50;
     int pauseMs = 150;
@@ -70,7 +70,6 @@ struct TOptions
 };
 
 constexpr int kTimeoutMs = 3000;
-constexpr int kHistoryFlashes = 20;
 const QString kReaderName = QStringLiteral("Bench 1");
 
 // Ends the benchmark through main(), so that everything it started (the X
@@ -277,7 +276,7 @@ public:
 
     static int historyFlashes(const TOptions &options)
     {
-        return options.historyFlashes.value_or(std::min(kHistoryFlashes, options.flashes));
+        return options.historyFlashes.value_or(options.flashes);
     }
 
 private:
