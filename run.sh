@@ -25,7 +25,7 @@ cd "$(dirname "$0")"
 # module's, which Debian 12 ships apart in libqt6opengl6-dev.
 # libqt6sql6-sqlite and libqt6sql6-psql: the history's two databases (Qt SQL's
 # headers and CMake files come with qt6-base-dev); postgresql: the server the
-# history's tests start for themselves.
+# history's tests and the flash benchmark start for themselves.
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libgl-dev
           xvfb xauth xdotool x11-utils fonts-liberation wngerman locales
           qt6-translations-l10n libxcb-xtest0-dev libicu-dev libxcb-present-dev

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Flash timing on screen: builds the program and the benchmark (Release) in
 # build-bench/, runs the program under a private Xvfb, idle and with every core
-# busy, as an ordinary user with and without RealtimeKit and as root, and prints
-# a table per load. Takes about fifteen minutes; needs root.
+# busy, as an ordinary user with and without RealtimeKit and as root, the first
+# again with the readers' history in a local file and on a PostgreSQL server, and
+# prints a table per load. Takes about twenty-five minutes; needs root.
 #   bench/run-flash-benchmark.sh [--times 35,100,250,1000,20000] [--flashes 30]
 #       [--long-flashes 3] [--loads idle,loaded] [--runs user+rtkit,user,root]
-#       [--user nobody] [--poll-us 50] [--quiet-wait 120] [--csv FILE] [--server-nice N]
+#       [--user nobody] [--history off,local,postgres] [--history-runs user+rtkit]
+#       [--history-flashes N] [--poll-us 50] [--quiet-wait 120] [--csv FILE]
+#       [--server-nice N]
 # The packages it needs are installed by ./run.sh bench, which then runs this.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -557,10 +557,13 @@ int runBenchmark(int argc, char *argv[])
                            "polkit allowing that user for this run only\n";
     if (plan.history.size() > 1 || plan.history.value(0) != QLatin1String("off")) {
         QTextStream out(stdout);
-        out << "history: reader \"" << kReaderName << "\" chosen by keys before the flashes, for "
-            << plan.historyRuns.join(QLatin1Char(',')) << " only; "
-            << TBenchmark::historyFlashes(plan) << " flashes per row (" << plan.longFlashes
-            << " from " << plan.longFromMs << " ms)\n";
+        out << "history: reader \"" << kReaderName << "\" chosen by keys before the flashes, in "
+            << "the runs " << plan.historyRuns.join(QLatin1Char(',')) << "; "
+            << TBenchmark::historyFlashes(plan) << " flashes a row, " << plan.longFlashes
+            << " from " << plan.longFromMs << " ms on";
+        if (TBenchmark::historyFlashes(plan) != plan.flashes)
+            out << " (with the history off: " << plan.flashes << ")";
+        out << "\n";
         if (plan.history.contains(QLatin1String("local")))
             out << "  local: a new SQLite file for each run in " << localHistory << "\n";
         if (postgres)
