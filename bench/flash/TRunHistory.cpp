@@ -3,6 +3,7 @@
 #include "TXSession.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 

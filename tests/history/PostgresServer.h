@@ -9,6 +9,7 @@
 #include "history/HistoryStore.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
