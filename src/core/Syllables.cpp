@@ -5,6 +5,8 @@
 #include <hyphen.h>
 
 #include <cstdlib>
+#include <future>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -15,7 +17,8 @@ constexpr qsizetype kMaxRunLength = 200;
 
 bool isVowel(QChar c)
 {
-    static const QString vowels = QStringLiteral("aeiouyäöüáàâéèêëíìîïóòôúùûAEIOUYÄÖÜÁÀÂÉÈÊËÍÌÎÏÓÒÔÚÙÛ");
+    static const QString vowels =
+        QStringLiteral("aeiouyäöüáàâéèêëíìîïóòôúùûAEIOUYÄÖÜÁÀÂÉÈÊËÍÌÎÏÓÒÔÚÙÛ");
     return vowels.contains(c);
 }
 
@@ -108,9 +111,9 @@ QList<qsizetype> THyphenator::splitLetterRun(const QString &run) const
     char **replacements = nullptr;
     int *replacementPositions = nullptr;
     int *cuts = nullptr;
-    const int failed = hnj_hyphen_hyphenate3(FDictionary, bytes.constData(), size, hyphens.data(),
-                                             nullptr, &replacements, &replacementPositions, &cuts,
-                                             1, 1, 1, 1);
+    const int failed =
+        hnj_hyphen_hyphenate3(FDictionary, bytes.constData(), size, hyphens.data(), nullptr,
+                              &replacements, &replacementPositions, &cuts, 1, 1, 1, 1);
     QList<qsizetype> positions;
     if (!failed) {
         for (int byte = 0; byte + 1 < size; ++byte) {
@@ -160,15 +163,34 @@ QStringList THyphenator::syllables(const QString &word) const
 
 QString germanHyphenationPath()
 {
-    for (const char *path :
-         {"/usr/share/hyphen/hyph_de_DE.dic", "/usr/share/hyphen/hyph_de.dic"})
+    for (const char *path : {"/usr/share/hyphen/hyph_de_DE.dic", "/usr/share/hyphen/hyph_de.dic"})
         if (QFile::exists(QString::fromLatin1(path)))
             return QString::fromLatin1(path);
     return {};
 }
 
+namespace {
+
+std::shared_future<std::shared_ptr<THyphenator>> &germanLoading()
+{
+    static std::shared_future<std::shared_ptr<THyphenator>> loading;
+    return loading;
+}
+
+} // namespace
+
+void startLoadingGermanHyphenator()
+{
+    static std::once_flag started;
+    std::call_once(started, [] {
+        germanLoading() = std::async(std::launch::async, [] {
+                              return std::make_shared<THyphenator>(germanHyphenationPath());
+                          }).share();
+    });
+}
+
 THyphenator &germanHyphenator()
 {
-    static THyphenator hyphenator(germanHyphenationPath());
-    return hyphenator;
+    startLoadingGermanHyphenator();
+    return *germanLoading().get();
 }

@@ -38,7 +38,10 @@ private:
 };
 
 // The German dictionary of the system, looked for once where Debian's hyphen-de
-// puts it; loaded on first use and kept for the run.
+// puts it and kept for the run. Reading its patterns takes seconds, so it is
+// read in the background from the first startLoadingGermanHyphenator() (or
+// germanHyphenator()) on; germanHyphenator() waits until it is read.
+void startLoadingGermanHyphenator();
 THyphenator &germanHyphenator();
 // The path germanHyphenator() loads, empty when none of the usual places has one.
 QString germanHyphenationPath();

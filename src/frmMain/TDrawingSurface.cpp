@@ -26,11 +26,13 @@ void TDrawingSurface::setCanvasFont(const QFont &font)
 
 void TDrawingSurface::setWordStyle(const TWordStyle &style)
 {
+    if (style == FStyle)
+        return;
     FStyle = style;
     FFitWidth = -1;
-    // The patterns are read once, now rather than during a flash.
+    // The patterns are read once, in the background, rather than at the first flash.
     if (FStyle.syllableColors)
-        germanHyphenator();
+        startLoadingGermanHyphenator();
 }
 
 QFont TDrawingSurface::partFont(const QString &part) const

@@ -8,6 +8,7 @@
 #include "frmMain/TFlashPlace.h"
 #include "frmMain/TFrameLock.h"
 #include "frmMain/TPrompter.h"
+#include "frmPresentation/TPresentationControl.h"
 #include "frmReader/TReaderView.h"
 #include "platform/Display.h"
 #include "platform/Platform.h"
@@ -91,6 +92,8 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget *parent)
                                 [this] { return FDisplayTimeMS; });
     createExerciseMenu();
     FReaderView = new TReaderView(*this, *mnuExercise, *FMainPlace);
+    FPresentation =
+        new TPresentationControl(*ui->mnuDisplaySettings, *ui->surface, *this, FExecDialog);
     connectHandlers();
     pressButtonsWithReturn();
     ui->btnDisplay->setFocus();

@@ -39,6 +39,7 @@ class TMainForm;
 }
 class TFlashPlace;
 class TFrameLock;
+class TPresentationControl;
 class TReaderView;
 
 class TMainForm;
@@ -124,6 +125,8 @@ public:
 
     // The reader's full-screen view ("Leseanzeige").
     TReaderView &readerView() const { return *FReaderView; }
+    // How words are presented ("Darbietung…").
+    TPresentationControl &presentation() const { return *FPresentation; }
 
 signals:
     // The user chose to end the program after an error.
@@ -277,6 +280,7 @@ private:
     // This window's surface as a place for flashes.
     TFlashPlace *FMainPlace = nullptr;
     TReaderView *FReaderView = nullptr;
+    TPresentationControl *FPresentation = nullptr;
     TFlashRecord FFlashRecord;
     // Set when the window is closed during a flash: every running flash ends at once.
     bool FCloseDuringFlash = false;

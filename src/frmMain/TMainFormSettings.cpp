@@ -6,6 +6,7 @@
 #include "core/WordListFile.h"
 #include "frmMain/TDrawingSurface.h"
 #include "frmMain/TFrameLock.h"
+#include "frmPresentation/TPresentationControl.h"
 #include "frmReader/TReaderView.h"
 #include "platform/Platform.h"
 #include "ui_TMainForm.h"
@@ -120,6 +121,9 @@ void TMainForm::LoadSettings()
     FReaderView->setScreenName(ini.readString(kSection, QStringLiteral("ReaderScreen"), QString()));
     mnuAdvanceAfterMark->setChecked(FAdvanceAfterMark);
     updateExercisePanel();
+
+    // How words are presented: its keys come last.
+    FPresentation->load(ini, kSection);
 }
 
 void TMainForm::SaveSettings()
@@ -147,6 +151,10 @@ void TMainForm::SaveSettings()
     ini.writeBool(kSection, QStringLiteral("AdaptDisplayTime"), FExercise.adapting());
     ini.writeBool(kSection, QStringLiteral("AdvanceAfterMark"), FAdvanceAfterMark);
     ini.writeString(kSection, QStringLiteral("ReaderScreen"), FReaderView->screenName());
+
+    // How words are presented: its keys come last.
+    FPresentation->save(ini, kSection);
+
     // The folder exists beside the executable; the per-user folder may not yet.
     QDir().mkpath(QFileInfo(FSettingsPath).absolutePath());
     ini.save();

@@ -8,9 +8,9 @@
 
 namespace {
 
-const QByteArray kHeader =
-    "Uhrzeit;Wort;Angefordert (ms);Angezeigt (ms);Abgebrochen;"
-    "Bilder geplant;Bilder gezeigt;Zeitmessung;Bestätigt durch;Priorität erhöht;Bewertung;Zu breit\r\n";
+const QByteArray kHeader = "Uhrzeit;Wort;Angefordert (ms);Angezeigt (ms);Abgebrochen;"
+                           "Bilder geplant;Bilder gezeigt;Zeitmessung;Bestätigt durch;Priorität "
+                           "erhöht;Bewertung;Zu breit\r\n";
 
 TFlashRecordEntry entry(const QString &word, std::int32_t requestedMS, double onScreenMS)
 {
@@ -57,7 +57,8 @@ private slots:
                    "08:15:02;Haus;250;250,3;;;;Zähler;Bildschirm und Anzeigeserver;nein;;\r\n");
         QTest::newRow("rounded to one decimal")
             << entry("Haus", 35, 35.96)
-            << QByteArray("08:15:02;Haus;35;36,0;;;;Zähler;Bildschirm und Anzeigeserver;nein;;\r\n");
+            << QByteArray(
+                   "08:15:02;Haus;35;36,0;;;;Zähler;Bildschirm und Anzeigeserver;nein;;\r\n");
         QTest::newRow("no group separator")
             << entry("Haus", 20000, 20001.25)
             << QByteArray(
@@ -189,10 +190,10 @@ private slots:
         TFlashRecord record;
         record.append(entry("eins", 100, 100.5));
         record.append(entry("zwei", 200, 200.5));
-        QCOMPARE(
-            csvRows(record),
-            QByteArray("08:15:02;eins;100;100,5;;;;Zähler;Bildschirm und Anzeigeserver;nein;;\r\n"
-                       "08:15:02;zwei;200;200,5;;;;Zähler;Bildschirm und Anzeigeserver;nein;;\r\n"));
+        QCOMPARE(csvRows(record),
+                 QByteArray(
+                     "08:15:02;eins;100;100,5;;;;Zähler;Bildschirm und Anzeigeserver;nein;;\r\n"
+                     "08:15:02;zwei;200;200,5;;;;Zähler;Bildschirm und Anzeigeserver;nein;;\r\n"));
     }
 
     // The table groups thousands as German numbers do; the CSV file does not.

@@ -62,9 +62,8 @@ private slots:
         QTest::addColumn<std::vector<TFlashPart>>("expected");
         using K = TFlashPartKind;
         // The counter timing: milliseconds only.
-        QTest::newRow("counter: word alone")
-            << false << false << 500 << 100 << 250 << 0.0
-            << std::vector{part(K::Word, 250), kBlank};
+        QTest::newRow("counter: word alone") << false << false << 500 << 100 << 250 << 0.0
+                                             << std::vector{part(K::Word, 250), kBlank};
         QTest::newRow("counter: mark, word")
             << true << false << 500 << 100 << 250 << 0.0
             << std::vector{part(K::Mark, 500), part(K::Word, 250), kBlank};
@@ -84,9 +83,8 @@ private slots:
             << false << false << 0 << 0 << 20000 << 0.0
             << std::vector{part(K::Word, 20000), kBlank};
         // The refresh lock: each part rounded to whole refreshes as the display time is.
-        QTest::newRow("60 Hz: word alone")
-            << false << false << 500 << 100 << 250 << 60.0
-            << std::vector{part(K::Word, 250, 15), kBlank};
+        QTest::newRow("60 Hz: word alone") << false << false << 500 << 100 << 250 << 60.0
+                                           << std::vector{part(K::Word, 250, 15), kBlank};
         QTest::newRow("60 Hz: mark, word")
             << true << false << 500 << 100 << 35 << 60.0
             << std::vector{part(K::Mark, 500, 30), part(K::Word, 35, 2), kBlank};
@@ -96,8 +94,7 @@ private slots:
         // 25 ms is 1.5 refreshes and rounds up, 24 ms rounds down, 1 ms is still one.
         QTest::newRow("60 Hz: halves round up, short parts last a refresh")
             << true << true << 25 << 1 << 24 << 60.0
-            << std::vector{part(K::Mark, 25, 2), part(K::Word, 24, 1), part(K::Mask, 1, 1),
-                           kBlank};
+            << std::vector{part(K::Mark, 25, 2), part(K::Word, 24, 1), part(K::Mask, 1, 1), kBlank};
         QTest::newRow("144 Hz: mark, word, mask")
             << true << true << 5000 << 2000 << 100 << 144.0
             << std::vector{part(K::Mark, 5000, 720), part(K::Word, 100, 14),
@@ -230,7 +227,9 @@ private slots:
         QFETCH(int, pixelSize);
         QFETCH(int, available);
         QFETCH(int, expected);
-        const auto widthAt = [charactersWide](int size) { return size * charactersWide / 2; };
+        const auto widthAt = [charactersWide](int size) {
+            return size * charactersWide / 2;
+        };
         const std::optional<int> size =
             presentation::fittingPixelSize(widthAt, pixelSize, available, 6);
         QCOMPARE(size.value_or(0), expected);
@@ -245,7 +244,9 @@ private slots:
     // found still fits.
     void fittingPixelSizeWithUnevenWidths()
     {
-        const auto widthAt = [](int size) { return size * 10 + (size % 3 == 0 ? 15 : 0); };
+        const auto widthAt = [](int size) {
+            return size * 10 + (size % 3 == 0 ? 15 : 0);
+        };
         for (int available = 100; available < 1300; available += 7) {
             const std::optional<int> size =
                 presentation::fittingPixelSize(widthAt, 120, available, 6);

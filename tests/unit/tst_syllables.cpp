@@ -33,35 +33,59 @@ private slots:
         QTest::addColumn<QString>("word");
         QTest::addColumn<QString>("expected");
         // Syllables joined by '|'.
-        QTest::newRow("one syllable") << "Haus" << "Haus";
-        QTest::newRow("one syllable, sch") << "Schaf" << "Schaf";
-        QTest::newRow("one syllable, umlaut") << "Bär" << "Bär";
-        QTest::newRow("one syllable, ß") << "Fuß" << "Fuß";
-        QTest::newRow("one syllable, ck") << "Stock" << "Stock";
-        QTest::newRow("two syllables") << "Tiger" << "Ti|ger";
-        QTest::newRow("one letter at the start") << "Ofen" << "O|fen";
-        QTest::newRow("one letter at the start, lower case") << "esel" << "e|sel";
-        QTest::newRow("consonant at the end stays") << "Abend" << "A|bend";
-        QTest::newRow("vowel before a final consonant") << "Mauer" << "Mau|er";
-        QTest::newRow("ck goes to the second syllable") << "Zucker" << "Zu|cker";
-        QTest::newRow("sch goes to the second syllable") << "Flasche" << "Fla|sche";
-        QTest::newRow("ß") << "Straße" << "Stra|ße";
-        QTest::newRow("umlaut") << "Löffel" << "Löf|fel";
-        QTest::newRow("umlaut, capital") << "Äpfel" << "Äp|fel";
-        QTest::newRow("three syllables, umlaut and ck") << "Bäckerei" << "Bä|cke|rei";
-        QTest::newRow("compound") << "Fußball" << "Fuß|ball";
-        QTest::newRow("compound, three") << "Regenschirm" << "Re|gen|schirm";
-        QTest::newRow("compound, three letters f")
-            << "Schifffahrt" << "Schiff|fahrt";
-        QTest::newRow("all capitals") << "TOMATE" << "TO|MA|TE";
+        QTest::newRow("one syllable") << "Haus"
+                                      << "Haus";
+        QTest::newRow("one syllable, sch") << "Schaf"
+                                           << "Schaf";
+        QTest::newRow("one syllable, umlaut") << "Bär"
+                                              << "Bär";
+        QTest::newRow("one syllable, ß") << "Fuß"
+                                         << "Fuß";
+        QTest::newRow("one syllable, ck") << "Stock"
+                                          << "Stock";
+        QTest::newRow("two syllables") << "Tiger"
+                                       << "Ti|ger";
+        QTest::newRow("one letter at the start") << "Ofen"
+                                                 << "O|fen";
+        QTest::newRow("one letter at the start, lower case") << "esel"
+                                                             << "e|sel";
+        QTest::newRow("consonant at the end stays") << "Abend"
+                                                    << "A|bend";
+        QTest::newRow("vowel before a final consonant") << "Mauer"
+                                                        << "Mau|er";
+        QTest::newRow("ck goes to the second syllable") << "Zucker"
+                                                        << "Zu|cker";
+        QTest::newRow("sch goes to the second syllable") << "Flasche"
+                                                         << "Fla|sche";
+        QTest::newRow("ß") << "Straße"
+                           << "Stra|ße";
+        QTest::newRow("umlaut") << "Löffel"
+                                << "Löf|fel";
+        QTest::newRow("umlaut, capital") << "Äpfel"
+                                         << "Äp|fel";
+        QTest::newRow("three syllables, umlaut and ck") << "Bäckerei"
+                                                        << "Bä|cke|rei";
+        QTest::newRow("compound") << "Fußball"
+                                  << "Fuß|ball";
+        QTest::newRow("compound, three") << "Regenschirm"
+                                         << "Re|gen|schirm";
+        QTest::newRow("compound, three letters f") << "Schifffahrt"
+                                                   << "Schiff|fahrt";
+        QTest::newRow("all capitals") << "TOMATE"
+                                      << "TO|MA|TE";
         QTest::newRow("long compound")
             << "Donaudampfschifffahrtsgesellschaftskapitänsmütze"
             << "Do|nau|dampf|schiff|fahrts|ge|sell|schafts|ka|pi|täns|müt|ze";
-        QTest::newRow("hyphenated word: each part") << "Tee-Kanne" << "Tee-|Kan|ne";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("one letter") << "a" << "a";
-        QTest::newRow("no letters") << "123" << "123";
-        QTest::newRow("outside the dictionary's alphabet stays whole") << "Ζεβρα" << "Ζεβρα";
+        QTest::newRow("hyphenated word: each part") << "Tee-Kanne"
+                                                    << "Tee-|Kan|ne";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("one letter") << "a"
+                                    << "a";
+        QTest::newRow("no letters") << "123"
+                                    << "123";
+        QTest::newRow("outside the dictionary's alphabet stays whole") << "Ζεβρα"
+                                                                       << "Ζεβρα";
     }
     void syllables()
     {
@@ -72,8 +96,7 @@ private slots:
 
     void splitPositionsInCodeUnits()
     {
-        QCOMPARE(germanHyphenator().splitPositions(QStringLiteral("Küche")),
-                 (QList<qsizetype>{2}));
+        QCOMPARE(germanHyphenator().splitPositions(QStringLiteral("Küche")), (QList<qsizetype>{2}));
         // A character of two code units in front moves the splits by two.
         QCOMPARE(germanHyphenator().splitPositions(QStringLiteral("\U0001F600Küche")),
                  (QList<qsizetype>{4}));
@@ -91,9 +114,9 @@ private slots:
         QTest::newRow("two syllables")
             << QStringLiteral("Zweisilbige Wörter.txt") << 2 << QStringList();
         // The patterns keep the first vowel with the next syllable: "Amei|se", "Ana|nas".
-        QTest::newRow("three syllables") << QStringLiteral("Dreisilbige Wörter.txt") << 3
-                                         << QStringList{QStringLiteral("Ameise"),
-                                                        QStringLiteral("Ananas")};
+        QTest::newRow("three syllables")
+            << QStringLiteral("Dreisilbige Wörter.txt") << 3
+            << QStringList{QStringLiteral("Ameise"), QStringLiteral("Ananas")};
     }
     void sampleLists()
     {
