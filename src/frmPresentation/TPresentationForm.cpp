@@ -104,7 +104,11 @@ void TPresentationForm::buildControls()
     auto *grid = new QGridLayout;
     grid->addWidget(chkFixationMark, 0, 0);
     grid->addWidget(edtFixationMarkMS, 0, 1);
-    grid->addWidget(chkVaryFixationMark, 1, 0, 1, 3);
+    // The varied mark time is indented under the mark it belongs to.
+    auto *vary = new QHBoxLayout;
+    vary->addSpacing(20);
+    vary->addWidget(chkVaryFixationMark);
+    grid->addLayout(vary, 1, 0, 1, 3);
     grid->addWidget(chkMask, 2, 0);
     grid->addWidget(edtMaskMS, 2, 1);
     grid->addWidget(chkSyllableColors, 3, 0);
@@ -116,8 +120,6 @@ void TPresentationForm::buildControls()
     grid->addWidget(lblNoHyphenation, 4, 0, 1, 3);
     grid->addWidget(chkShrinkLongWords, 5, 0, 1, 3);
     grid->setColumnStretch(2, 1);
-    // The varied mark time is indented under the mark it belongs to.
-    chkVaryFixationMark->setContentsMargins(20, 0, 0, 0);
 
     auto *buttons = new QDialogButtonBox(this);
     btnOk = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);

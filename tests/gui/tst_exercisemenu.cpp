@@ -244,8 +244,8 @@ private slots:
         // A file without them gets them after the refresh lock's key; one with
         // them keeps its order.
         if (lines.isEmpty())
-            QVERIFY2(saved.endsWith("\r\nFrameLocked=0\r\n" + adaptLine + advanceLine +
-                                    "ReaderScreen=\r\n"),
+            QVERIFY2(saved.contains("\r\nFrameLocked=0\r\n" + adaptLine + advanceLine +
+                                    "ReaderScreen=\r\nFixationMark=0\r\n"),
                      saved.constData());
         else
             QVERIFY2(saved.startsWith("[LastSettings]\r\nAdaptDisplayTime="), saved.constData());

@@ -97,7 +97,8 @@ private slots:
                                                       "Anzeigedauer wählen",
                                                       "Übungsanzahl einstellen",
                                                       "-",
-                                                      "Bildsynchron anzeigen"};
+                                                      "Bildsynchron anzeigen",
+                                                      "Darbietung…"};
         QTest::newRow("Wortliste") << "mnuWortliste"
                                    << QStringList{"&Alphabetische Reihenfolge",
                                                   "Wort&länge Reihenfolge",

@@ -113,8 +113,9 @@ private slots:
         const QByteArray saved = readAll(fixture.form->settingsPath());
         const QMap<QByteArray, QByteArray> values = keys(saved);
         // The sixteen keys, the refresh lock's, which the offscreen platform
-        // cannot switch on, the exercise's two and the reader's screen (none chosen).
-        QCOMPARE(values.size(), 20);
+        // cannot switch on, the exercise's two, the reader's screen (none chosen)
+        // and the nine of the presentation.
+        QCOMPARE(values.size(), 29);
         QCOMPARE(values.value("FrameLocked"), QByteArray("0"));
         QCOMPARE(values.value("ReaderScreen"), QByteArray());
         QCOMPARE(values.value("WordList"), list.toUtf8());
@@ -205,7 +206,16 @@ private slots:
                                     "FrameLocked=0\r\n"
                                     "AdaptDisplayTime=0\r\n"
                                     "AdvanceAfterMark=0\r\n"
-                                    "ReaderScreen=\r\n";
+                                    "ReaderScreen=\r\n"
+                                    "FixationMark=0\r\n"
+                                    "FixationMarkMS=500\r\n"
+                                    "VaryFixationMark=0\r\n"
+                                    "Mask=0\r\n"
+                                    "MaskMS=100\r\n"
+                                    "SyllableColors=0\r\n"
+                                    "FirstSyllableColor=16711680\r\n"
+                                    "SecondSyllableColor=255\r\n"
+                                    "ShrinkLongWords=1\r\n";
         QCOMPARE(readAll(fixture.form->settingsPath()), expected);
     }
 
