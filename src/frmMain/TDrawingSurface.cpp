@@ -63,6 +63,17 @@ QFont TDrawingSurface::partFont(const QString &part) const
     return font;
 }
 
+QList<qsizetype> TDrawingSurface::syllableSplits(const QString &part) const
+{
+    if (!FStyle.syllableColors)
+        return {};
+    if (FSplitsPart != part) {
+        FSplits = germanHyphenator().splitPositions(part);
+        FSplitsPart = part;
+    }
+    return FSplits;
+}
+
 QFont TDrawingSurface::fontFor(const QString &text) const
 {
     return partFont(laidOutPart(text));
@@ -155,6 +166,8 @@ QSize TDrawingSurface::textExtent(const QString &text) const
 void TDrawingSurface::drawText(int x, int y, const QString &text)
 {
     FShownText = laidOutPart(text);
+    // The syllables are found now, before the word's time starts, not while painting.
+    syllableSplits(FShownText);
     FTextOrigin = QPoint(x, y);
     FTextRect = inkRect(x, y, FShownText);
     FDirty += FTextRect;
@@ -183,8 +196,7 @@ void TDrawingSurface::paintText(QPainter &painter, QPoint origin, const QString 
     const QFont font = partFont(part);
     painter.setFont(font);
     const QPoint baseline(origin.x(), origin.y() + QFontMetrics(font).ascent());
-    const QList<qsizetype> splits =
-        FStyle.syllableColors ? germanHyphenator().splitPositions(part) : QList<qsizetype>();
+    const QList<qsizetype> splits = syllableSplits(part);
     if (splits.isEmpty()) {
         painter.setPen(FTextColor);
         painter.drawText(baseline, part);

@@ -52,7 +52,8 @@ public:
 
     // Fills the whole surface with the brush colour and shows the result at once.
     void clearCanvas();
-    // Width and height of the text as one line in the canvas font; 0 × 0 when empty.
+    // Width and height of the text as one line in the font it is drawn in (see
+    // fontFor()); 0 × 0 when empty.
     // A text longer than kLongTextLength code units counts as its middle part only
     // (see laidOutPart), here and in drawText alike.
     QSize textExtent(const QString &text) const;
@@ -100,6 +101,9 @@ protected:
 private:
     // The font of a laid-out part, see fontFor().
     QFont partFont(const QString &part) const;
+    // Where the syllables of a laid-out part begin after its first; empty when
+    // they are drawn in one colour.
+    QList<qsizetype> syllableSplits(const QString &part) const;
     QSize extentOf(const QString &part) const;
     // Every pixel a text drawn at (x, y) may touch, overhanging glyphs included.
     QRect inkRect(int x, int y, const QString &part) const;
@@ -114,6 +118,9 @@ private:
     mutable QString FFitPart;
     mutable int FFitWidth = -1;
     mutable QFont FFitFont;
+    // The syllables found for the part drawn last.
+    mutable QString FSplitsPart;
+    mutable QList<qsizetype> FSplits;
     QColor FTextColor = Qt::black;
     QColor FBrushColor;
     QColor FWindowColor;

@@ -32,7 +32,9 @@ private slots:
         auto *menu = fixture.form->findChild<QMenu *>(QStringLiteral("mnuDisplaySettings"));
         QVERIFY(menu);
         const QList<QAction *> actions = menu->actions();
-        QCOMPARE(actions.size(), 6);
+        // "Darbietung…" follows it.
+        QCOMPARE(actions.size(), 7);
+        QCOMPARE(actions.at(6)->objectName(), QStringLiteral("mnuPresentation"));
         QCOMPARE(actions.at(3)->objectName(), QStringLiteral("mnuItemCount"));
         QVERIFY(actions.at(4)->isSeparator());
         QAction *item = actions.at(5);
@@ -91,8 +93,8 @@ private slots:
         QVERIFY(fixture.form->close());
         QByteArray saved = readSettings(*fixture.form);
         QVERIFY2(saved.startsWith(earlier), saved.constData());
-        QVERIFY2(saved.endsWith("\r\nWordList=\r\nFrameLocked=0\r\nAdaptDisplayTime=0\r\n"
-                                "AdvanceAfterMark=0\r\nReaderScreen=\r\n"),
+        QVERIFY2(saved.contains("\r\nWordList=\r\nFrameLocked=0\r\nAdaptDisplayTime=0\r\n"
+                                "AdvanceAfterMark=0\r\nReaderScreen=\r\nFixationMark=0\r\n"),
                  saved.constData());
 
         writeSettings(fixture, "[LastSettings]\r\nFrameLocked=1\r\n");
