@@ -58,10 +58,8 @@ void runDialog(TMainFormFixture &fixture, bool accept,
 }
 
 // Sets the dialog's controls as a user would; the colours through the chooser.
-void enter(TMainFormFixture &fixture, TPresentationForm &form,
-           const TPresentationSettings &settings)
+void enter(TPresentationForm &form, const TPresentationSettings &settings)
 {
-    Q_UNUSED(fixture);
     const auto check = [&form](const char *name, bool on) {
         auto *box = form.findChild<QCheckBox *>(QString::fromLatin1(name));
         QVERIFY(box);
@@ -150,7 +148,7 @@ private slots:
         TMainFormFixture fixture;
         fixture.start();
         const TPresentationSettings wanted = changedSettings();
-        runDialog(fixture, true, [&](TPresentationForm &form) { enter(fixture, form, wanted); });
+        runDialog(fixture, true, [&](TPresentationForm &form) { enter(form, wanted); });
         // The colours, one chooser each.
         runDialog(
             fixture, true,
@@ -178,7 +176,7 @@ private slots:
         // And back to the defaults the same way.
         fixture.form->show();
         runDialog(fixture, true,
-                  [&](TPresentationForm &form) { enter(fixture, form, TPresentationSettings()); });
+                  [&](TPresentationForm &form) { enter(form, TPresentationSettings()); });
         QVERIFY(fixture.form->presentation().settings() == [&] {
             TPresentationSettings expected;
             expected.maskMS = wanted.maskMS;
@@ -198,7 +196,7 @@ private slots:
         runDialog(
             fixture, false,
             [&](TPresentationForm &form) {
-                enter(fixture, form, changedSettings());
+                enter(form, changedSettings());
                 clickButton(form, "btnFirstSyllableColor");
                 QCOMPARE(form.settings().firstSyllableColor, color);
             },
@@ -214,7 +212,6 @@ private slots:
     void timesFromTheFileAreClamped()
     {
         TMainFormFixture fixture;
-        QFile file(fixture.folder.filePath(QStringLiteral("tarvenau.ini")));
         TIniFile ini(fixture.createForm()->settingsPath());
         ini.writeInteger(QStringLiteral("LastSettings"), QStringLiteral("FixationMarkMS"), 99999);
         ini.writeInteger(QStringLiteral("LastSettings"), QStringLiteral("MaskMS"), -5);
@@ -241,7 +238,7 @@ private slots:
             QVERIFY(!columnHasInk(plain, 0, background));
             QVERIFY(!columnHasInk(plain, plain.width() - 1, background));
 
-            enter(fixture, form, [] {
+            enter(form, [] {
                 TPresentationSettings settings;
                 settings.syllableColors = true;
                 return settings;
@@ -250,7 +247,7 @@ private slots:
             QVERIFY(pixelsNear(colored, Qt::blue) > 100);
             QVERIFY(pixelsNear(colored, Qt::red) > 100);
 
-            enter(fixture, form, [] {
+            enter(form, [] {
                 TPresentationSettings settings;
                 settings.syllableColors = true;
                 settings.shrinkLongWords = false;

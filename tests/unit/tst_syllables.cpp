@@ -1,7 +1,6 @@
 #include "core/Syllables.h"
 
 #include <QFile>
-#include <QSet>
 #include <QtTest>
 
 class TestSyllables : public QObject
