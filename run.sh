@@ -6,7 +6,10 @@
 #   ./run.sh sanitize build with AddressSanitizer and UBSan and run every test
 #   ./run.sh fuzz [seconds]  build the libFuzzer targets with clang and run each
 #                     for the given time (default 60 s)
-#   ./run.sh bench    install what is missing and run the flash benchmark (bench/)
+#   ./run.sh bench    install what is missing and run the history benchmark and
+#                     the flash benchmark (bench/)
+#   ./run.sh bench-history  install what is missing and time opening a reader's
+#                     history of 100,000 flashes (bench/)
 #   ./run.sh bench-frames  install what is missing and count the refreshes each
 #                     flash lasts on a simulated monitor, for both timings, on a
 #                     plain X server and on a compositing desktop (bench/)
@@ -20,11 +23,15 @@ cd "$(dirname "$0")"
 # sway and xwayland: the compositing desktop of the tests and the frame benchmark.
 # qt6-charts-dev: the evaluation's chart; its CMake files need Qt's OpenGL
 # module's, which Debian 12 ships apart in libqt6opengl6-dev.
+# libqt6sql6-sqlite and libqt6sql6-psql: the history's two databases (Qt SQL's
+# headers and CMake files come with qt6-base-dev); postgresql: the server the
+# history's tests start for themselves.
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libgl-dev
           xvfb xauth xdotool x11-utils fonts-liberation wngerman locales
           qt6-translations-l10n libxcb-xtest0-dev libicu-dev libxcb-present-dev
           weston xwayland sway dbus rtkit polkitd qt6-charts-dev
-          libqt6opengl6-dev hyphen-de libhyphen-dev)
+          libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql postgresql
+          hyphen-de libhyphen-dev)
 # Only for ./run.sh fuzz.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Only for ./run.sh bench-lists (GNU sort and the German dictionary for comparison).
@@ -127,7 +134,14 @@ case "$command" in
     bench)
         install_packages
         shift
+        bench/run-history-benchmark.sh
+        echo
         exec bench/run-flash-benchmark.sh "$@"
+        ;;
+    bench-history)
+        install_packages
+        shift
+        exec bench/run-history-benchmark.sh "$@"
         ;;
     bench-frames)
         install_packages
@@ -141,7 +155,7 @@ case "$command" in
         exec bench/run-list-benchmark.sh "$@"
         ;;
     *)
-        echo "usage: $0 [run|test|build|sanitize|fuzz [seconds]|bench|bench-frames|bench-lists]" >&2
+        echo "usage: $0 [run|test|build|sanitize|fuzz [seconds]|bench|bench-history|bench-frames|bench-lists]" >&2
         exit 2
         ;;
 esac

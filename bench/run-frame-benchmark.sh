@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Flash frames on a simulated monitor: builds the program and the benchmark
 # (Release) in build-bench/, runs the program under a private Xvfb (plain) and
-# on sway inside such an Xvfb (sway), with the counter timing and locked to the
+# on sway inside such an Xvfb (sway), in the reader's view on sway with two
+# outputs (reader), with the counter timing and locked to the
 # refresh, idle and with every core busy, and prints a table of the refreshes
 # each flash lasted per desktop, load and timing.
-#   bench/run-frame-benchmark.sh [--desktops plain,sway] [--times 35,50,100,250,1000]
+#   bench/run-frame-benchmark.sh [--desktops plain,sway,reader] [--times 35,50,100,250,1000]
 #       [--flashes 30] [--loads idle,loaded] [--timings counter,locked]
 #       [--runs user+rtkit,user,root] [--quiet-wait 120] [--csv FILE]
 # --runs: whom the program runs as in the locked rows (an ordinary user with and

@@ -6,6 +6,7 @@
 #include "TRealtimeKitSession.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QThread>
 
 namespace {
@@ -110,15 +111,38 @@ bool TProgramRun::close()
            FApplication.exitCode() == 0;
 }
 
+bool TProgramRun::openReaderView(const QRect &screen, QString &error)
+{
+    FDesktop.screen().xdotool({QStringLiteral("key"), QStringLiteral("F11")});
+    QElapsedTimer timer;
+    timer.start();
+    const int pixels = screen.width() * screen.height();
+    while (FDesktop.screen().framebuffer().countOf(screen, 0xFFFFFF) < pixels) {
+        if (timer.elapsed() > 10000) {
+            error = QStringLiteral("the reader's view did not cover its screen");
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    // Its refresh is measured once it is shown.
+    QThread::msleep(1200);
+    return true;
+}
+
 bool calibrateOnLongFlash(const TDesktop &desktop, const QString &program, TKeySender &keys,
-                          std::uint8_t key, TFlashProbe &probe, QString &error)
+                          std::uint8_t key, TFlashProbe &probe, QString &error,
+                          const QRect &readerScreen)
 {
     TProgramRun run(desktop, program);
     if (!run.start(3000, error))
         return false;
+    const bool inView = !readerScreen.isEmpty();
+    if (inView && !run.openReaderView(readerScreen, error))
+        return false;
     keys.sendAltKey(key);
     QThread::msleep(1000);
-    if (!probe.calibrate(run.surface(), run.geometry().topLeft(), error)) {
+    if (!probe.calibrate(inView ? readerScreen : run.surface(),
+                         inView ? readerScreen.topLeft() : run.geometry().topLeft(), error)) {
         error = QStringLiteral("calibration: ") + error;
         return false;
     }

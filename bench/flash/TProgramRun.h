@@ -35,6 +35,9 @@ public:
     QRect geometry() const { return FGeometry; }
     // The part of the window the word is flashed on, above the buttons.
     QRect surface() const;
+    // Opens the reader's view (F11) and waits until it covers that part of the
+    // screen in the background colour (white) and has measured its refresh.
+    bool openReaderView(const QRect &screen, QString &error);
     // Ends the program as a user does (Alt+F4); false if it did not end cleanly.
     bool close();
     qint64 processId() const { return FApplication.processId(); }
@@ -54,6 +57,8 @@ private:
 };
 
 // Finds the probe's sample pixels from one long flash of the word (Alt and the
-// key), in a run of the program of its own; false with the reason in error.
+// key), in a run of the program of its own; false with the reason in error. With
+// a reader's screen, the word is flashed in the reader's view there.
 bool calibrateOnLongFlash(const TDesktop &desktop, const QString &program, TKeySender &keys,
-                          std::uint8_t key, TFlashProbe &probe, QString &error);
+                          std::uint8_t key, TFlashProbe &probe, QString &error,
+                          const QRect &readerScreen = QRect());

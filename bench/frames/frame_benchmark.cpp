@@ -40,7 +40,7 @@ namespace {
 struct TOptions
 {
     QString program;
-    QStringList desktops{QStringLiteral("plain"), QStringLiteral("sway")};
+    QStringList desktops{QStringLiteral("plain"), QStringLiteral("sway"), QStringLiteral("reader")};
     std::vector<int> times{35, 50, 100, 250, 1000};
     int flashes = 30;
     QStringList loads{QStringLiteral("idle"), QStringLiteral("loaded")};
@@ -59,6 +59,9 @@ struct TOptions
 };
 
 constexpr int kTimeoutMs = 3000;
+// Each screen of the desktops.
+constexpr int kWidth = 1280;
+constexpr int kHeight = 1024;
 
 // Thrown by fail() and caught in main(), so that the X servers, sway and the
 // program are ended on the way out.
@@ -120,8 +123,9 @@ TOptions parseOptions(const QStringList &arguments)
             fail(QStringLiteral("unknown option %1").arg(name));
     }
     for (const QString &desktop : options.desktops)
-        if (desktop != QLatin1String("plain") && desktop != QLatin1String("sway"))
-            fail(QStringLiteral("unknown desktop %1 (plain or sway)").arg(desktop));
+        if (desktop != QLatin1String("plain") && desktop != QLatin1String("sway") &&
+            desktop != QLatin1String("reader"))
+            fail(QStringLiteral("unknown desktop %1 (plain, sway or reader)").arg(desktop));
     // The self-test's client is a plain X client of the outer server.
     if (options.selfTest)
         options.desktops = QStringList{QStringLiteral("plain")};
@@ -139,7 +143,7 @@ TOptions parseOptions(const QStringList &arguments)
             fail(QStringLiteral("unknown timing %1 (counter or locked)").arg(timing));
     if (options.program.isEmpty() && !options.selfTest)
         fail(QStringLiteral(
-            "usage: frame_benchmark --program PATH [--desktops plain,sway] "
+            "usage: frame_benchmark --program PATH [--desktops plain,sway,reader] "
             "[--times 35,50,...] [--flashes N] [--loads idle,loaded] "
             "[--timings counter,locked] [--runs user+rtkit,user,root] [--quiet-wait S] "
             "[--csv FILE]\n"
@@ -171,7 +175,8 @@ public:
     void calibrateOnProgram()
     {
         QString error;
-        if (!calibrateOnLongFlash(FDesktop, FOptions.program, FKeys, FKey, FProbe, error))
+        if (!calibrateOnLongFlash(FDesktop, FOptions.program, FKeys, FKey, FProbe, error,
+                                  readerScreen()))
             fail(error);
     }
 
@@ -194,7 +199,10 @@ public:
         QString error;
         if (!run.start(requestedMs, error))
             fail(error);
-        FProbe.setOrigin(run.geometry().topLeft());
+        if (!readerScreen().isEmpty() && !run.openReaderView(readerScreen(), error))
+            fail(error);
+        FProbe.setOrigin(readerScreen().isEmpty() ? run.geometry().topLeft()
+                                                  : readerScreen().topLeft());
         if (!FProbe.waitUntilBlank(kTimeoutMs))
             fail(QStringLiteral("the surface is not blank before the first flash"));
         FClock.update();
@@ -208,6 +216,13 @@ public:
             progress(QStringLiteral("  the program did not end cleanly"));
         series.program = parseFlashLog(run.output());
         return series;
+    }
+
+    // On the desktop with two screens the word is flashed in the reader's view,
+    // on the first screen; the main window opens on the second.
+    QRect readerScreen() const
+    {
+        return FDesktopName == QLatin1String("reader") ? QRect(0, 0, kWidth, kHeight) : QRect();
     }
 
     // The yardstick: a client whose flashes last a known number of frames.
@@ -292,7 +307,7 @@ private:
 // user, never as root.
 QStringList runsOn(const QString &desktop, QStringList runs)
 {
-    if (desktop == QLatin1String("sway") && ::geteuid() == 0)
+    if (desktop != QLatin1String("plain") && ::geteuid() == 0)
         runs.removeAll(QStringLiteral("root"));
     return runs;
 }
@@ -323,14 +338,15 @@ int run(const TOptions &options)
             break;
         QString error;
         std::unique_ptr<TDesktop> desktop;
-        if (desktopName == QLatin1String("sway")) {
+        if (desktopName != QLatin1String("plain")) {
             auto sway = std::make_unique<TSwaySession>();
-            if (!sway->start(1280, 1024, error))
+            const int outputs = desktopName == QLatin1String("reader") ? 2 : 1;
+            if (!sway->start(kWidth, kHeight, error, outputs))
                 fail(QStringLiteral("sway: ") + error);
             desktop = std::move(sway);
         } else {
             auto plain = std::make_unique<TXSession>();
-            if (!plain->start(1280, 1024))
+            if (!plain->start(kWidth, kHeight))
                 fail(QStringLiteral("Xvfb did not start"));
             desktop = std::move(plain);
         }
@@ -390,7 +406,8 @@ int run(const TOptions &options)
                         << "\nX server: normal priority, screen file in " << QDir::tempPath()
                         << "\ndesktops: plain, the program on Xvfb; sway, sway (X11 backend, "
                            "pixman) inside Xvfb, the program on its Xwayland as user nobody when "
-                           "run as root"
+                           "run as root; reader, the same with two outputs, the word in the "
+                           "reader's view on the one without the main window"
                         << "\nprobe: " << priority
                         << ", one sample per frame in mid-frame; Present clock of Xvfb, "
                         << clocks.join(QStringLiteral("; "))

@@ -66,6 +66,17 @@ TExercise::TStart TExercise::flashStarts(std::int32_t displayTimeMS, double refr
     return {flash.number, displayTimeMS};
 }
 
+void TExercise::addKeptFlash(std::int32_t displayTimeMS, TReadingMark mark, double shownMS,
+                             bool cutShort)
+{
+    // The step the staircase took before it is in the display time as kept; the
+    // rule is followed only for the reversals.
+    const std::uint64_t number = flashStarts(displayTimeMS, 0).number;
+    FFlashes.back().displayTimeMS = displayTimeMS;
+    markLast(mark);
+    flashEnds(number, shownMS, cutShort);
+}
+
 std::optional<std::uint64_t> TExercise::markLast(TReadingMark mark)
 {
     if (FFlashes.empty())

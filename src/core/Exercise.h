@@ -87,6 +87,11 @@ public:
     // short or not.
     void flashEnds(std::uint64_t number, double shownMS, bool cutShort);
 
+    // A flash of an earlier session as it was kept: given displayTimeMS, marked,
+    // and ended after shownMS. With adaptation on as it was then, the staircase's
+    // reversals and the threshold come out as they did.
+    void addKeptFlash(std::int32_t displayTimeMS, TReadingMark mark, double shownMS, bool cutShort);
+
     // Marks the flash that started last, replacing its mark; its number, or
     // nothing before the first flash.
     std::optional<std::uint64_t> markLast(TReadingMark mark);

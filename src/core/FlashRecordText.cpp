@@ -171,29 +171,44 @@ QString flashTimingDescription(bool frameLocked, TFlashConfirmation confirmedBy)
         "Programm mit seinem eigenen Zähler misst, sagt nicht, was der Bildschirm zeigte.");
 }
 
-QByteArray flashRecordCsv(const TFlashRecord &record)
+QLocale csvLocale()
 {
     QLocale locale(QLocale::German, QLocale::Germany);
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    const QString lineEnd = QStringLiteral("\r\n");
+    return locale;
+}
 
-    QString text;
-    text.reserve(256 + record.size() * 64);
-    for (int column = 0; column < kRecordColumnCount; ++column) {
+void appendCsvRow(QString &text, const QStringList &cells, const QList<int> &freeTextColumns)
+{
+    for (qsizetype column = 0; column < cells.size(); ++column) {
         if (column > 0)
             text += u';';
-        text += csvCell(flashRecordColumnTitle(column));
+        text += freeTextColumns.contains(int(column)) ? csvWordCell(cells[column])
+                                                      : csvCell(cells[column]);
     }
-    text += lineEnd;
+    text += QStringLiteral("\r\n");
+}
+
+QByteArray csvFileBytes(const QString &text)
+{
+    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+QByteArray flashRecordCsv(const TFlashRecord &record)
+{
+    const QLocale locale = csvLocale();
+    QString text;
+    text.reserve(256 + record.size() * 64);
+    QStringList cells;
+    for (int column = 0; column < kRecordColumnCount; ++column)
+        cells << flashRecordColumnTitle(column);
+    appendCsvRow(text, cells);
     for (qsizetype row = 0; row < record.size(); ++row) {
         const TFlashRecordEntry &entry = record.at(row);
-        for (int column = 0; column < kRecordColumnCount; ++column) {
-            if (column > 0)
-                text += u';';
-            const QString cell = flashRecordCellText(entry, column, locale);
-            text += column == kRecordWordColumn ? csvWordCell(cell) : csvCell(cell);
-        }
-        text += lineEnd;
+        cells.clear();
+        for (int column = 0; column < kRecordColumnCount; ++column)
+            cells << flashRecordCellText(entry, column, locale);
+        appendCsvRow(text, cells, {kRecordWordColumn});
     }
-    return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
+    return csvFileBytes(text);
 }

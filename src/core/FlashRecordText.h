@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 enum TFlashRecordColumn
 {
@@ -49,3 +50,10 @@ QString flashTimingDescription(bool frameLocked, TFlashConfirmation confirmedBy)
 // formula (it begins with '=', '+', '-', '@', a tab or CR) gets an apostrophe in
 // front, so that it is shown as text and never evaluated.
 QByteArray flashRecordCsv(const TFlashRecord &record);
+
+// The parts of that file, for other tables written the same way: the locale of
+// its numbers, one row (the cells at freeTextColumns hold the user's text, such
+// as words, kept from being read as a formula), and the text as the file's bytes.
+QLocale csvLocale();
+void appendCsvRow(QString &text, const QStringList &cells, const QList<int> &freeTextColumns = {});
+QByteArray csvFileBytes(const QString &text);

@@ -36,14 +36,27 @@ QString refreshStatusTip(double refreshPeriodMS, std::int32_t displayTimeMS)
 double refreshPeriodMS(const std::vector<std::int64_t> &refreshes,
                        const std::vector<std::int64_t> &microseconds)
 {
-    const std::size_t count = std::min(refreshes.size(), microseconds.size());
+    const std::size_t all = std::min(refreshes.size(), microseconds.size());
+    // Reports of one refresh counter value together came at once, not at the
+    // refresh: the server answered for refreshes it counted as past (a window just
+    // shown starts behind). Only reports of a refresh of their own count.
+    std::vector<std::int64_t> counted;
+    std::vector<std::int64_t> times;
+    for (std::size_t i = 0; i < all; ++i) {
+        const bool sameAsBefore = i > 0 && refreshes[i - 1] == refreshes[i];
+        const bool sameAsAfter = i + 1 < all && refreshes[i + 1] == refreshes[i];
+        if (!sameAsBefore && !sameAsAfter) {
+            counted.push_back(refreshes[i]);
+            times.push_back(microseconds[i]);
+        }
+    }
+    const std::size_t count = counted.size();
     const std::size_t step = std::max<std::size_t>(count / 2, 1);
     std::vector<double> periods;
     for (std::size_t first = 0; first + step < count; ++first) {
-        const std::int64_t frames = refreshes[first + step] - refreshes[first];
+        const std::int64_t frames = counted[first + step] - counted[first];
         if (frames > 0)
-            periods.push_back(double(microseconds[first + step] - microseconds[first]) /
-                              double(frames) / 1000.0);
+            periods.push_back(double(times[first + step] - times[first]) / double(frames) / 1000.0);
     }
     if (periods.empty())
         return 0;

@@ -20,7 +20,9 @@ QString refreshStatusTip(double refreshPeriodMS, std::int32_t displayTimeMS);
 // The length of one refresh in ms from the display server's reports of
 // consecutive refreshes (refresh counter, time in microseconds). Single reports
 // may come late or early, so the period is the median over pairs of reports half
-// the series apart. 0 when the reports do not tell (fewer than two, no advance).
+// the series apart. Reports that share a refresh came at once, not at their
+// refresh, and are left out. 0 when the reports do not tell (fewer than two, no
+// advance).
 double refreshPeriodMS(const std::vector<std::int64_t> &refreshes,
                        const std::vector<std::int64_t> &microseconds);
 

@@ -44,6 +44,33 @@ QString millisecondsText(double milliseconds)
            QStringLiteral(" ms");
 }
 
+QLogValueAxis *addMillisecondsAxis(QChart &chart, double shortest, double longest,
+                                   const QString &title)
+{
+    // The range always spans 35 ms and 2,000 ms. A log axis labels only the
+    // powers of ten, so a second axis beside it, on the same scale, carries the
+    // labels of the display times a therapist uses.
+    const double low = std::min(30.0, shortest * 0.85);
+    const double high = std::max(2500.0, longest * 1.15);
+    auto *y = new QLogValueAxis;
+    y->setBase(10);
+    y->setMinorTickCount(-1);
+    y->setRange(low, high);
+    y->setLabelsVisible(false);
+    y->setLineVisible(false);
+    auto *yLabels = new QCategoryAxis;
+    yLabels->setTitleText(title);
+    yLabels->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    yLabels->setGridLineVisible(false);
+    yLabels->setRange(std::log10(low), std::log10(high));
+    for (const int label : {1, 2, 5, 10, 20, 35, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000})
+        if (label >= low && label <= high)
+            yLabels->append(QString::number(label), std::log10(double(label)));
+    chart.addAxis(y, Qt::AlignLeft);
+    chart.addAxis(yLabels, Qt::AlignLeft);
+    return y;
+}
+
 QChart *makeEvaluationChart(const TExercise &exercise)
 {
     auto *chart = new QChart;
@@ -110,28 +137,10 @@ QChart *makeEvaluationChart(const TExercise &exercise)
     x->setTickAnchor(0);
     x->setTickInterval(tickInterval(last - first + 1));
     // Logarithmic, so that 35 ms and 2,000 ms are both told apart from their
-    // neighbours; the range always spans those two. A log axis labels only the
-    // powers of ten, so a second axis beside it, on the same scale, carries the
-    // labels of the display times a therapist uses.
-    const double low = std::min(30.0, shortest * 0.85);
-    const double high = std::max(2500.0, longest * 1.15);
-    auto *y = new QLogValueAxis;
-    y->setBase(10);
-    y->setMinorTickCount(-1);
-    y->setRange(low, high);
-    y->setLabelsVisible(false);
-    y->setLineVisible(false);
-    auto *yLabels = new QCategoryAxis;
-    yLabels->setTitleText(QStringLiteral("Anzeigedauer (ms)"));
-    yLabels->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    yLabels->setGridLineVisible(false);
-    yLabels->setRange(std::log10(low), std::log10(high));
-    for (const int label : {1, 2, 5, 10, 20, 35, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000})
-        if (label >= low && label <= high)
-            yLabels->append(QString::number(label), std::log10(double(label)));
+    // neighbours.
+    QLogValueAxis *y =
+        addMillisecondsAxis(*chart, shortest, longest, QStringLiteral("Anzeigedauer (ms)"));
     chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    chart->addAxis(yLabels, Qt::AlignLeft);
 
     QList<QAbstractSeries *> series{path, right, wrong, unmarked, cutShort, reversals};
     if (const std::optional<double> threshold = exercise.thresholdMS()) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QChart;
+class QLogValueAxis;
 class TExercise;
 
 // Names of the chart's series (their object names), for whoever inspects it.
@@ -22,6 +23,12 @@ inline constexpr const char *kThresholdSeries = "serThreshold";
 
 // "186,5 ms": a display time that is a mean.
 QString millisecondsText(double milliseconds);
+
+// Adds a logarithmic axis of milliseconds at the chart's left, labelled with the
+// display times a therapist uses, spanning at least 35 to 2,000 ms and the given
+// times; series are attached to the axis returned.
+QLogValueAxis *addMillisecondsAxis(QChart &chart, double shortest, double longest,
+                                   const QString &title);
 
 // A new chart; the caller owns it (a chart view takes it over).
 QChart *makeEvaluationChart(const TExercise &exercise);

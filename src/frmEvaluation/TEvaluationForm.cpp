@@ -1,12 +1,11 @@
 #include "frmEvaluation/TEvaluationForm.h"
 
 #include "core/Exercise.h"
-#include "core/FileSave.h"
+#include "forms-common/SaveChosenFile.h"
 #include "forms-common/SaveFileDialog.h"
 #include "frmEvaluation/TEvaluationChart.h"
 #include "frmMain/TPrompter.h"
 
-#include <QBuffer>
 #include <QChartView>
 #include <QDate>
 #include <QFormLayout>
@@ -14,7 +13,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
-#include <QPixmap>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -185,21 +183,6 @@ void TEvaluationForm::fillTable(const TExercise &exercise)
 
 void TEvaluationForm::btnSaveImageClick()
 {
-    const std::optional<QString> path = FPrompter.chooseFile(*dlgSave);
-    if (!path)
-        return;
-    // Encoded in memory first, so that a failure leaves no half-written file.
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    std::optional<QString> reason;
-    if (!buffer.open(QIODevice::WriteOnly) || !chtExercise->grab().save(&buffer, "PNG"))
-        reason = QStringLiteral("Das Bild konnte nicht erzeugt werden.");
-    else
-        reason = saveFileAtomically(*path, bytes);
-    if (reason)
-        FPrompter.showMessage(
-            this, TPrompter::Icon::Error, QStringLiteral("Bild speichern"),
-            QStringLiteral("Das Bild der Auswertung kann nicht als %1 gespeichert werden. %2\n\n"
-                           "Bitte einen anderen Ordner oder Dateinamen wählen.")
-                .arg(quotedPath(*path), *reason));
+    saveWidgetImage(FPrompter, this, *dlgSave, *chtExercise,
+                    QStringLiteral("Das Bild der Auswertung"));
 }

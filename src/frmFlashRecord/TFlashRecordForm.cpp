@@ -1,8 +1,8 @@
 #include "frmFlashRecord/TFlashRecordForm.h"
 
-#include "core/FileSave.h"
 #include "core/FlashRecord.h"
 #include "core/FlashRecordText.h"
+#include "forms-common/SaveChosenFile.h"
 #include "forms-common/SaveFileDialog.h"
 #include "frmFlashRecord/TFlashRecordModel.h"
 #include "frmMain/TPrompter.h"
@@ -146,13 +146,7 @@ TFlashRecordForm::~TFlashRecordForm() = default;
 
 void TFlashRecordForm::btnSaveClick()
 {
-    const std::optional<QString> path = FPrompter.chooseFile(*dlgSave);
-    if (!path)
-        return;
-    if (const std::optional<QString> reason = saveFileAtomically(*path, flashRecordCsv(FRecord)))
-        FPrompter.showMessage(
-            this, TPrompter::Icon::Error, QStringLiteral("Anzeigeprotokoll speichern"),
-            QStringLiteral("Das Anzeigeprotokoll kann nicht als %1 gespeichert werden. %2\n\n"
-                           "Bitte einen anderen Ordner oder Dateinamen wählen.")
-                .arg(quotedPath(*path), *reason));
+    saveChosenFile(FPrompter, this, *dlgSave, QStringLiteral("Anzeigeprotokoll speichern"),
+                   QStringLiteral("Das Anzeigeprotokoll"),
+                   [this] { return std::optional<QByteArray>(flashRecordCsv(FRecord)); });
 }

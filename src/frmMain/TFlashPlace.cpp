@@ -28,11 +28,14 @@ void TFlashPlace::windowShown()
     window->installEventFilter(this);
     // Another window that comes over this one during a flash hides the word or
     // part of it: the flash ends there, and its record says so.
-    if (!FCoverWatch)
+    // A window made anew (another kind of window) is watched anew.
+    if (!FCoverWatch || FCoverWatched != window) {
+        FCoverWatched = window;
         FCoverWatch = std::make_unique<platform::TCoverWatch>(window, [this] {
             if (FShowing)
                 blank();
         });
+    }
 }
 
 std::unique_ptr<TWindowFlashScreen> TFlashPlace::makeScreen(double refreshPeriodMS,

@@ -3,12 +3,14 @@
 #include "frmMain/TFlashScreens.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 
 #include <memory>
 
 class QRegion;
 class QWidget;
+class QWindow;
 class TDrawingSurface;
 class TRefreshPeriod;
 
@@ -64,4 +66,5 @@ private:
     QRect FStaleWordArea;
     // Reports another window coming over this one.
     std::unique_ptr<platform::TCoverWatch> FCoverWatch;
+    QPointer<QWindow> FCoverWatched;
 };

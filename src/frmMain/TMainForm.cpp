@@ -8,6 +8,7 @@
 #include "frmMain/TFlashPlace.h"
 #include "frmMain/TFrameLock.h"
 #include "frmMain/TPrompter.h"
+#include "frmMain/TReaderSession.h"
 #include "frmPresentation/TPresentationControl.h"
 #include "frmReader/TReaderView.h"
 #include "platform/Display.h"
@@ -94,6 +95,7 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget *parent)
     FReaderView = new TReaderView(*this, *mnuExercise, *FMainPlace);
     FPresentation =
         new TPresentationControl(*ui->mnuDisplaySettings, *ui->surface, *this, FExecDialog);
+    createReaderSession();
     connectHandlers();
     pressButtonsWithReturn();
     ui->btnDisplay->setFocus();
@@ -361,6 +363,7 @@ bool TMainForm::FormClose()
         // Going on keeps the window open; ending the program closes it unsaved.
         return !reportError(error.message());
     }
+    FReaderSession->programCloses();
     FClosed = true;
     return true;
 }

@@ -11,7 +11,8 @@
 // TMainFormSettings.cpp (the settings file), TMainFormDialogs.cpp (the settings
 // dialogs, the appearance, the version window and the record of flashes),
 // TMainFormExercise.cpp (marking the words, the display time that follows the
-// reader, the evaluation).
+// reader, the evaluation), TMainFormHistory.cpp (the hooks of the reader's
+// session, which TReaderSession keeps and hands to the history).
 
 #include "core/Exercise.h"
 #include "core/FlashRecord.h"
@@ -33,6 +34,7 @@ class QMenu;
 class QTimer;
 class TAnchorLayout;
 class TPrompter;
+class TReaderSession;
 
 namespace Ui {
 class TMainForm;
@@ -128,6 +130,13 @@ public:
     // How words are presented ("Darbietung…").
     TPresentationControl &presentation() const { return *FPresentation; }
 
+    // The reader chosen and their session, kept in the history.
+    const TReaderSession &readerSession() const { return *FReaderSession; }
+    // A new session: the exercise starts afresh (counts, staircase, evaluation).
+    void restartExercise();
+    // The status line's history panel (the reader, entries waiting); empty hides it.
+    void setHistoryPanelText(const QString &text);
+
 signals:
     // The user chose to end the program after an error.
     void endProgramRequested();
@@ -174,6 +183,7 @@ private:
     void mnuEvaluationClick();
 
     void createExerciseMenu();
+    void createReaderSession();
     void markLastFlash(TReadingMark mark);
     void stepDisplayTime(staircase::TDirection direction);
     // The refresh period that steps follow now; 0: the counter timing's steps.
@@ -271,6 +281,7 @@ private:
     QObject *FAdvanceKeyWatch = nullptr;
 
     TFlashShown FLastFlash;
+    TReaderSession *FReaderSession = nullptr;
 
     // Flashes running now (a handler inside a flash can start another).
     int FFlashDepth = 0;

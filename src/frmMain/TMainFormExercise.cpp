@@ -3,6 +3,7 @@
 #include "core/StatusTexts.h"
 #include "frmMain/TFlashPlace.h"
 #include "frmMain/TFrameLock.h"
+#include "frmMain/TReaderSession.h"
 #include "frmMain/TRefreshPeriod.h"
 #include "frmMain/TStatusBar.h"
 #include "frmReader/TReaderView.h"
@@ -115,6 +116,7 @@ void TMainForm::markLastFlash(TReadingMark mark)
         return;
     FFlashRecord.setMark(*flash, mark, kMaxNestedFlashes + 1);
     FReaderView->flashMarked(*flash, mark);
+    FReaderSession->markGiven(*flash, mark);
     FExerciseUsed = true;
     updateExercisePanel();
     if (FAdvanceAfterMark) {

@@ -5,6 +5,7 @@
 #include "frmMain/TDrawingSurface.h"
 #include "frmMain/TFlashPlace.h"
 #include "frmMain/TFrameLock.h"
+#include "frmMain/TReaderSession.h"
 #include "frmMain/TRefreshPeriod.h"
 #include "frmReader/TReaderView.h"
 #include "platform/Display.h"
@@ -142,9 +143,9 @@ protected:
     {
         // Show comes before the window is mapped.
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
-            const auto *widget = static_cast<QWidget *>(watched);
+            auto *widget = static_cast<QWidget *>(watched);
             if (widget->isWindow() && widget != &FMainWindow && widget->windowType() != Qt::ToolTip)
-                FOpened(*const_cast<QWidget *>(widget));
+                FOpened(*widget);
         }
         return QObject::eventFilter(watched, event);
     }
@@ -241,6 +242,7 @@ void TMainForm::recordFlash(const QString &word, std::int32_t requestedMS, const
     entry.exerciseFlash = exerciseFlash;
     entry.mark = FExercise.markOf(exerciseFlash);
     FFlashRecord.append(std::move(entry));
+    FReaderSession->flashRecorded(FFlashRecord.at(FFlashRecord.size() - 1));
 }
 
 void TMainForm::noteShownFlash(const QString &word, std::int32_t requestedMS,

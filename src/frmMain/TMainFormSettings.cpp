@@ -6,6 +6,7 @@
 #include "core/WordListFile.h"
 #include "frmMain/TDrawingSurface.h"
 #include "frmMain/TFrameLock.h"
+#include "frmMain/TReaderSession.h"
 #include "frmPresentation/TPresentationControl.h"
 #include "frmReader/TReaderView.h"
 #include "platform/Platform.h"
@@ -121,6 +122,7 @@ void TMainForm::LoadSettings()
     FReaderView->setScreenName(ini.readString(kSection, QStringLiteral("ReaderScreen"), QString()));
     mnuAdvanceAfterMark->setChecked(FAdvanceAfterMark);
     updateExercisePanel();
+    FReaderSession->loadSettings(ini, kSection);
 
     // How words are presented: its keys come last.
     FPresentation->load(ini, kSection);
@@ -151,6 +153,7 @@ void TMainForm::SaveSettings()
     ini.writeBool(kSection, QStringLiteral("AdaptDisplayTime"), FExercise.adapting());
     ini.writeBool(kSection, QStringLiteral("AdvanceAfterMark"), FAdvanceAfterMark);
     ini.writeString(kSection, QStringLiteral("ReaderScreen"), FReaderView->screenName());
+    FReaderSession->saveSettings(ini, kSection);
 
     // How words are presented: its keys come last.
     FPresentation->save(ini, kSection);

@@ -4,8 +4,12 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -73,4 +77,23 @@ bool TWidgetPrompter::reportError(QWidget *parent, const QString &message)
     box.setEscapeButton(goOn);
     box.exec();
     return box.clickedButton() == goOn;
+}
+
+std::optional<QString> TWidgetPrompter::askText(QWidget *parent, const QString &caption,
+                                                const QString &label, const QString &text,
+                                                Echo echo)
+{
+    QInputDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("dlgAskText"));
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(label);
+    dialog.setTextValue(text);
+    dialog.setTextEchoMode(echo == Echo::Secret ? QLineEdit::Password : QLineEdit::Normal);
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("Abbrechen"));
+    // Room for a name of a few dozen letters.
+    dialog.resize(std::max(dialog.sizeHint().width(), 380), dialog.sizeHint().height());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }

@@ -31,6 +31,16 @@ public:
     virtual std::optional<QString> chooseFile(QFileDialog &dialog) = 0;
     // Reports an error that ended a command. True: go on; false: end the program.
     virtual bool reportError(QWidget *parent, const QString &message) = 0;
+    // A modal line of text with "OK" and "Abbrechen", starting with `text`; what
+    // was typed, or nothing when cancelled. A secret is shown as dots.
+    enum class Echo
+    {
+        Normal,
+        Secret
+    };
+    virtual std::optional<QString> askText(QWidget *parent, const QString &caption,
+                                           const QString &label, const QString &text,
+                                           Echo echo = Echo::Normal) = 0;
 };
 
 // The real dialogs.
@@ -42,4 +52,6 @@ public:
     bool askYesNo(QWidget *parent, const QString &caption, const QString &text) override;
     std::optional<QString> chooseFile(QFileDialog &dialog) override;
     bool reportError(QWidget *parent, const QString &message) override;
+    std::optional<QString> askText(QWidget *parent, const QString &caption, const QString &label,
+                                   const QString &text, Echo echo = Echo::Normal) override;
 };

@@ -25,6 +25,8 @@ TStatusBar::TStatusBar(QWidget *parent) : QFrame(parent)
             makePanel(QStringLiteral("stbPanel%1").arg(i), alignments[static_cast<std::size_t>(i)]);
     FExtraPanel = makePanel(QStringLiteral("stbExtraPanel"), Qt::AlignCenter);
     FExtraPanel->hide();
+    FHistoryPanel = makePanel(QStringLiteral("stbHistoryPanel"), Qt::AlignCenter);
+    FHistoryPanel->hide();
     FPanels[0]->setText(QStringLiteral("333 / 888"));
     FPanels[2]->setText(QStringLiteral("Gesamtanzahl: 8000      "));
     FSizeGrip = new QSizeGrip(this);
@@ -78,6 +80,19 @@ QRect TStatusBar::extraPanelGeometry() const
     return FExtraPanel->isVisible() ? FExtraPanel->geometry() : QRect();
 }
 
+void TStatusBar::setHistoryPanelText(const QString &text)
+{
+    FHistoryPanel->setText(text);
+    FHistoryPanel->setVisible(!text.isEmpty());
+    FHistoryWidth = text.isEmpty() ? 0 : FHistoryPanel->fontMetrics().horizontalAdvance(text) + 16;
+    layoutPanels();
+}
+
+QString TStatusBar::historyPanelText() const
+{
+    return FHistoryPanel->text();
+}
+
 void TStatusBar::beginUpdate()
 {
     ++FUpdateDepth;
@@ -97,17 +112,21 @@ void TStatusBar::resizeEvent(QResizeEvent *event)
 
 void TStatusBar::layoutPanels()
 {
-    const int right = this->width() - FExtraWidth;
+    const int right = this->width() - FExtraWidth - FHistoryWidth;
     int left = 0;
     for (int i = 0; i < kPanelCount; ++i) {
         const bool last = i == kPanelCount - 1;
         int width = std::max(0, FWidths[static_cast<std::size_t>(i)]);
         if (i == 1)
-            width = std::max(0, width - FExtraWidth);
+            width = std::max(0, width - FExtraWidth - FHistoryWidth);
         if (last)
             width = std::max(0, right - left);
         FPanels[static_cast<std::size_t>(i)]->setGeometry(left, 0, width, height());
         left += width;
+    }
+    if (FHistoryWidth > 0) {
+        FHistoryPanel->setGeometry(left, 0, FHistoryWidth, height());
+        left += FHistoryWidth;
     }
     if (FExtraWidth > 0)
         FExtraPanel->setGeometry(left, 0, std::max(0, this->width() - left), height());

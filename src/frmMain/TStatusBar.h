@@ -32,6 +32,11 @@ public:
     QString extraPanelText() const;
     QRect extraPanelGeometry() const;
 
+    // A panel for the history ("Leser: …"), left of the extra panel and as wide
+    // as its text, which it takes from the second panel too; hidden while empty.
+    void setHistoryPanelText(const QString &text);
+    QString historyPanelText() const;
+
     // Between the two calls panel changes are collected and laid out once.
     void beginUpdate();
     void endUpdate();
@@ -46,6 +51,8 @@ private:
     std::array<int, kPanelCount> FWidths{64, 464, 120};
     QLabel *FExtraPanel = nullptr;
     int FExtraWidth = 0;
+    QLabel *FHistoryPanel = nullptr;
+    int FHistoryWidth = 0;
     QSizeGrip *FSizeGrip = nullptr;
     int FUpdateDepth = 0;
 };

@@ -25,18 +25,24 @@ TReaderForm::TReaderForm(QWidget *mainWindow) : QWidget(mainWindow, Qt::Window)
 
 TReaderForm::~TReaderForm() = default;
 
-void TReaderForm::showOn(QScreen *screen)
+void TReaderForm::showOn(QScreen *screen, bool screenOfItsOwn)
 {
+    // The kind of window is fixed while it is shown.
+    if (bool(windowFlags() & Qt::BypassWindowManagerHint) != screenOfItsOwn) {
+        hide();
+        setWindowFlag(Qt::BypassWindowManagerHint, screenOfItsOwn);
+        setWindowFlag(Qt::FramelessWindowHint, screenOfItsOwn);
+    }
     if (screen) {
-        // Leaving full screen first lets the window system move it.
-        if (isVisible() && windowHandle() && windowHandle()->screen() != screen)
-            showNormal();
         if (!windowHandle())
             create();
         windowHandle()->setScreen(screen);
         setGeometry(screen->geometry());
     }
-    showFullScreen();
+    if (screenOfItsOwn)
+        show();
+    else
+        showFullScreen();
     raise();
     activateWindow();
 }

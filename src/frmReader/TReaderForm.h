@@ -22,8 +22,12 @@ public:
     TDrawingSurface &surface() const { return *FSurface; }
     TFlashPlace &place() const { return *FPlace; }
 
-    // Shows the window full screen on that screen, or moves it there.
-    void showOn(QScreen *screen);
+    // Shows the window full screen on that screen, or moves it there. On a screen
+    // of its own the window system is asked for no placement: a window manager
+    // or compositor would put a new window beside the focused one, on the
+    // therapist's screen. On the main window's screen it is an ordinary
+    // full-screen window, so that questions and messages come over it.
+    void showOn(QScreen *screen, bool screenOfItsOwn);
 
 signals:
     // Esc, or the window was closed.

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -77,8 +78,13 @@ void TReaderView::setOpen(bool open)
     syncAppearance();
     FConsole->showWord(QString(), TReadingMark::None);
     FConsole->show();
+    showForm();
+}
+
+void TReaderView::showForm()
+{
     FShownOn = targetScreen();
-    FForm->showOn(FShownOn);
+    FForm->showOn(FShownOn, FShownOn && FShownOn != FMainWindow.screen());
 }
 
 TFlashPlace *TReaderView::flashPlace()
@@ -147,8 +153,7 @@ void TReaderView::screenChosen(QAction *item)
     FScreenName = item->data().toString();
     if (FOpen && targetScreen() != FShownOn) {
         FForm->place().blank();
-        FShownOn = targetScreen();
-        FForm->showOn(FShownOn);
+        showForm();
     }
 }
 
@@ -160,11 +165,23 @@ void TReaderView::screenRemoved(QScreen *screen)
         setOpen(false);
 }
 
+void TReaderView::addMenuKeys(const QList<QAction *> &items)
+{
+    for (QAction *item : items) {
+        if (item->menu())
+            addMenuKeys(item->menu()->actions());
+        else if (!item->shortcuts().isEmpty())
+            FForm->addAction(item);
+    }
+}
+
 void TReaderView::addMainWindowKeys()
 {
-    for (QAction *action : FMainWindow.findChildren<QAction *>())
-        if (!action->shortcuts().isEmpty())
-            FForm->addAction(action);
+    // The menus' commands only: a dialog kept hidden in the main window (the
+    // word list's file chooser) has actions with keys of its own.
+    if (const auto *menuBar =
+            FMainWindow.findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly))
+        addMenuKeys(menuBar->actions());
     // The buttons' access keys (Alt+A, Alt+N, Alt+Z) press them as in the main window.
     for (QAbstractButton *button : FMainWindow.findChildren<QAbstractButton *>()) {
         const QKeySequence key = QKeySequence::mnemonic(button->text());

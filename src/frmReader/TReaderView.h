@@ -58,11 +58,13 @@ protected:
 
 private:
     void viewClicked();
+    void showForm();
     void fillScreenMenu();
     void screenChosen(QAction *item);
     void screenRemoved(QScreen *screen);
     // The keys of the main window's menus and buttons, for the reader's window.
     void addMainWindowKeys();
+    void addMenuKeys(const QList<QAction *> &items);
     void syncAppearance();
 
     QWidget &FMainWindow;

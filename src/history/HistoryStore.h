@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -34,12 +35,16 @@ struct THistoryConnection
     QString sslMode;
     // Never written anywhere; empty: libpq's password or service file.
     QString password;
+    // A service of libpq's service file (pg_service.conf); empty: none named,
+    // libpq's PGSERVICE still applies.
+    QString service;
 };
 
 struct THistoryReader
 {
-    // Made by the program (a UUID), so that entries can name a reader before
-    // the database has seen them.
+    // Made by the program (a UUID) when the reader is added: the same on every
+    // workstation that shares the database. A session is stored only for a
+    // reader the database has.
     QString id;
     QString name;
     int sessions = 0;
@@ -139,3 +144,16 @@ public:
     virtual bool writeMark(const QString &sessionId, std::uint64_t exerciseFlash,
                            TReadingMark mark) = 0;
 };
+
+// Opens the history where `connection` says, with a Qt SQL connection of that
+// name for the calling thread (each thread needs its own). Never null: a store
+// that cannot be used says why in status() and tries again at its next call
+// unless it is off.
+std::unique_ptr<THistoryStore> openHistoryStore(const THistoryConnection &connection,
+                                                const QString &connectionName);
+
+// The local database in the user's data folder
+// (~/.local/share/Velmora/Tarvenau/Verlauf.sqlite on Linux).
+QString defaultHistoryDatabasePath();
+// The file beside it that keeps the writer's entries until they are written.
+QString defaultHistoryPendingPath();

@@ -20,9 +20,9 @@ class THistoryWriter : public QObject
 
 public:
     // pendingPath: the local file of entries not yet written; the entries it
-    // holds from an earlier run are written first.
-    THistoryWriter(THistoryConnection connection, QString pendingPath,
-                   QObject *parent = nullptr);
+    // holds from an earlier run are written first. Empty: entries wait in
+    // memory only.
+    THistoryWriter(THistoryConnection connection, QString pendingPath, QObject *parent = nullptr);
     ~THistoryWriter() override;
 
     void startSession(const THistorySession &session);
@@ -35,6 +35,11 @@ public:
     THistoryStatus status() const;
     // Waits up to timeoutMS for every entry to be written; false: some wait on.
     bool flush(int timeoutMS);
+
+    // How long entries wait before the next try while the database cannot be
+    // reached (new entries try at once).
+    void setRetryInterval(int milliseconds);
+    static constexpr int kDefaultRetryIntervalMS = 3000;
 
 signals:
     // The database became unreachable or came back, or the entries waiting changed.

@@ -327,7 +327,6 @@ struct TRefreshClock::TData
     std::int64_t startedAt = 0;
     bool measuring = false;
     std::optional<double> period;
-
     // The reports of this measurement that have not come are wanted no more.
     void forgetReports()
     {

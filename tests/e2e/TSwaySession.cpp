@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
@@ -98,14 +99,14 @@ bool TSwaySession::available(QString &missing)
     return absent.isEmpty();
 }
 
-bool TSwaySession::start(int width, int height, QString &error)
+bool TSwaySession::start(int width, int height, QString &error, int outputs)
 {
     if (!available(error)) {
         error = QStringLiteral("not installed: ") + error +
                 QStringLiteral(" (packages sway, xwayland)");
         return false;
     }
-    if (!FRuntime.isValid() || !FScreen.start(width, height)) {
+    if (!FRuntime.isValid() || !FScreen.start(width * outputs, height)) {
         error = QStringLiteral("Xvfb did not start");
         return false;
     }
@@ -125,11 +126,13 @@ bool TSwaySession::start(int width, int height, QString &error)
     // sway writes its environment (Xwayland's display, its sockets) to a file once
     // it runs; renamed into place, so the file is never read half written.
     const QByteArray environmentFile = QFile::encodeName(FRuntime.filePath(QStringLiteral("env")));
+    const QByteArray resolution = QByteArray::number(width) + 'x' + QByteArray::number(height);
+    QByteArray outputLines = "output * resolution " + resolution + " position 0 0\n";
+    for (int output = 1; outputs > 1 && output <= outputs; ++output)
+        outputLines += "output X11-" + QByteArray::number(output) + " resolution " + resolution +
+                       " position " + QByteArray::number((output - 1) * width) + " 0\n";
     if (!config.open(QIODevice::WriteOnly) ||
-        config.write("xwayland enable\n"
-                     "output * resolution " +
-                     QByteArray::number(width) + 'x' + QByteArray::number(height) +
-                     " position 0 0\n"
+        config.write("xwayland enable\n" + outputLines +
                      "default_border none\n"
                      "default_floating_border none\n"
                      "focus_follows_mouse no\n"
@@ -158,6 +161,8 @@ bool TSwaySession::start(int width, int height, QString &error)
     environment.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("x11"));
     environment.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    if (outputs > 1)
+        environment.insert(QStringLiteral("WLR_X11_OUTPUTS"), QString::number(outputs));
     FSway.setProcessEnvironment(environment);
     FSway.setProcessChannelMode(QProcess::MergedChannels);
     FSway.setWorkingDirectory(runtime);
@@ -169,26 +174,73 @@ bool TSwaySession::start(int width, int height, QString &error)
         end();
         return false;
     }
-    // The pointer over sway's window, in its corner: keys reach sway, and the
-    // pointer drawn by Xvfb stays away from the word.
+    if (outputs > 1 && !placeOutputs(width, outputs, error)) {
+        end();
+        return false;
+    }
+    // The pointer over sway's window, in its corner (the last output's): keys
+    // reach sway, and the pointer drawn by Xvfb stays away from the word.
+    const int right = width * outputs;
     FScreen.xdotool(
-        {QStringLiteral("mousemove"), QString::number(width - 2), QString::number(height - 2)});
+        {QStringLiteral("mousemove"), QString::number(right - 2), QString::number(height - 2)});
     FScreen.xdotool(
-        {QStringLiteral("mousemove"), QString::number(width - 1), QString::number(height - 1)});
+        {QStringLiteral("mousemove"), QString::number(right - 1), QString::number(height - 1)});
+    // New windows open on the last output, where the pointer is.
+    if (outputs > 1)
+        swaymsg({QStringLiteral("focus"), QStringLiteral("output"),
+                 QStringLiteral("X11-%1").arg(outputs)});
     bool ok = false;
-    const QJsonArray outputs =
+    const QJsonArray made =
         QJsonDocument::fromJson(
             swaymsg({QStringLiteral("-t"), QStringLiteral("get_outputs")}, &ok).toUtf8())
             .array();
-    const QRect output = rectOf(outputs.first().toObject().value(QLatin1String("rect")).toObject());
+    const QRect output = rectOf(made.first().toObject().value(QLatin1String("rect")).toObject());
     if (!ok || output != QRect(0, 0, width, height)) {
         error = QStringLiteral("sway's output is not %1x%2 at 0,0: %3")
                     .arg(width)
                     .arg(height)
-                    .arg(QString::fromUtf8(QJsonDocument(outputs).toJson(QJsonDocument::Compact)));
+                    .arg(QString::fromUtf8(QJsonDocument(made).toJson(QJsonDocument::Compact)));
         end();
         return false;
     }
+    return true;
+}
+
+bool TSwaySession::placeOutputs(int width, int outputs, QString &error)
+{
+    // The outputs' windows are the top-level windows of Xvfb, made in the
+    // outputs' order (rising ids).
+    QList<quint32> windows;
+    QElapsedTimer timer;
+    timer.start();
+    while (windows.size() < outputs && timer.elapsed() < 10000) {
+        windows.clear();
+        QProcess info;
+        info.setProcessEnvironment(FScreen.environment());
+        info.start(QStringLiteral("xwininfo"),
+                   {QStringLiteral("-root"), QStringLiteral("-children")});
+        info.waitForFinished(10000);
+        for (const QByteArray &line : info.readAllStandardOutput().split('\n')) {
+            const QByteArray trimmed = line.trimmed();
+            if (!trimmed.startsWith("0x"))
+                continue;
+            bool ok = false;
+            const quint32 id = trimmed.left(trimmed.indexOf(' ')).toUInt(&ok, 16);
+            if (ok)
+                windows << id;
+        }
+        if (windows.size() < outputs)
+            QThread::msleep(100);
+    }
+    if (windows.size() < outputs) {
+        error =
+            QStringLiteral("sway made %1 output windows, not %2").arg(windows.size()).arg(outputs);
+        return false;
+    }
+    std::sort(windows.begin(), windows.end());
+    for (int output = 1; output < outputs; ++output)
+        FScreen.xdotool({QStringLiteral("windowmove"), QString::number(windows[output]),
+                         QString::number(output * width), QStringLiteral("0")});
     return true;
 }
 

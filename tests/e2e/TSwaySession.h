@@ -27,8 +27,10 @@ public:
 
     // Whether sway and Xwayland are installed; the reason in missing if not.
     static bool available(QString &missing);
-    // False with the reason in error (and sway's own messages).
-    bool start(int width, int height, QString &error);
+    // False with the reason in error (and sway's own messages). With more than
+    // one output, each is a window of width × height on Xvfb, side by side from
+    // the left (X11-1, X11-2, ...), all shown at Xvfb's refreshes.
+    bool start(int width, int height, QString &error, int outputs = 1);
 
     // Xwayland's X display and sway's Wayland socket (a full path).
     QString xwaylandDisplay() const { return FXwaylandDisplay; }
@@ -48,6 +50,8 @@ public:
 
 private:
     bool waitForEnvironment(int timeoutMs, QString &error);
+    // Moves the outputs' windows beside one another (they all start at 0,0).
+    bool placeOutputs(int width, int outputs, QString &error);
     void end();
 
     TXSession FScreen;

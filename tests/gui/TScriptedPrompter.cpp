@@ -29,6 +29,14 @@ bool TScriptedPrompter::reportError(QWidget *, const QString &message)
     return errorAnswers.isEmpty() ? true : errorAnswers.takeFirst();
 }
 
+std::optional<QString> TScriptedPrompter::askText(QWidget *, const QString &caption,
+                                                  const QString &label, const QString &, Echo echo)
+{
+    lastEcho = echo;
+    shown.append({QStringLiteral("text"), Icon::Confirmation, caption, label});
+    return texts.isEmpty() ? std::nullopt : texts.takeFirst();
+}
+
 int TScriptedPrompter::count(const QString &kind) const
 {
     int result = 0;

@@ -15,7 +15,7 @@ class TScriptedPrompter : public TPrompter
 public:
     struct Shown
     {
-        QString kind; // "message", "question", "file", "error"
+        QString kind; // "message", "question", "file", "error", "text"
         Icon icon = Icon::Information;
         QString caption;
         QString text;
@@ -25,6 +25,7 @@ public:
     QList<bool> answers;                       // for askYesNo, in order; empty: "Nein"
     QList<std::optional<QString>> chosenFiles; // for chooseFile, in order; empty: cancel
     QList<bool> errorAnswers;                  // for reportError; empty: go on
+    QList<std::optional<QString>> texts;       // for askText, in order; empty: cancel
     std::function<void()> onMessage;           // runs while a message is "open"
 
     void showMessage(QWidget *parent, Icon icon, const QString &caption,
@@ -32,6 +33,10 @@ public:
     bool askYesNo(QWidget *parent, const QString &caption, const QString &text) override;
     std::optional<QString> chooseFile(QFileDialog &dialog) override;
     bool reportError(QWidget *parent, const QString &message) override;
+    std::optional<QString> askText(QWidget *parent, const QString &caption, const QString &label,
+                                   const QString &text, Echo echo = Echo::Normal) override;
+    // The echo of the last text asked for.
+    Echo lastEcho = Echo::Normal;
 
     // The file dialog's title when it was shown last.
     QString lastDialogTitle;

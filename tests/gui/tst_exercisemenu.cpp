@@ -241,11 +241,11 @@ private slots:
                  saved.constData());
         QCOMPARE(saved.count("AdaptDisplayTime="), 1);
         QCOMPARE(saved.count("AdvanceAfterMark="), 1);
-        // A file without them gets them after the refresh lock's key; one with
-        // them keeps its order.
+        // A file without them gets them after the refresh lock's key (and
+        // before the history's); one with them keeps its order.
         if (lines.isEmpty())
             QVERIFY2(saved.contains("\r\nFrameLocked=0\r\n" + adaptLine + advanceLine +
-                                    "ReaderScreen=\r\nFixationMark=0\r\n"),
+                                    "ReaderScreen=\r\nHistoryDatabase="),
                      saved.constData());
         else
             QVERIFY2(saved.startsWith("[LastSettings]\r\nAdaptDisplayTime="), saved.constData());

@@ -98,7 +98,9 @@ private slots:
                                                       "Übungsanzahl einstellen",
                                                       "-",
                                                       "Bildsynchron anzeigen",
-                                                      "Darbietung…"};
+                                                      "Darbietung…",
+                                                      "-",
+                                                      "Verlaufsdatenbank…"};
         QTest::newRow("Wortliste") << "mnuWortliste"
                                    << QStringList{"&Alphabetische Reihenfolge",
                                                   "Wort&länge Reihenfolge",
@@ -120,7 +122,11 @@ private slots:
                                               "Auswertung…",
                                               "-",
                                               "Leseanzeige\tF11",
-                                              "Bildschirm für die Leseanzeige"};
+                                              "Bildschirm für die Leseanzeige",
+                                              "-",
+                                              "Leser wählen…\tCtrl+L",
+                                              "Sitzung beenden",
+                                              "Verlauf…"};
         QTest::newRow("Hilfe") << "mnuHelp" << QStringList{"&Über"};
     }
     void menus()

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QtTest>
 
@@ -91,9 +92,10 @@ private slots:
         TReaderView &view = fixture.form->readerView();
         QVERIFY(view.isOpen());
         QVERIFY(fixture.action("mnuReaderView")->isChecked());
-        QVERIFY(reader->isFullScreen());
+        // On a screen of its own it covers that screen, placed by the program.
         QVERIFY(reader->screen() != fixture.form->screen());
         QCOMPARE(reader->geometry(), reader->screen()->geometry());
+        QVERIFY(reader->windowFlags() & Qt::BypassWindowManagerHint);
         QCOMPARE(reader->cursor().shape(), Qt::BlankCursor);
         // Esc in the reader's window ends the view.
         QTest::keyClick(reader, Qt::Key_Escape);
@@ -167,6 +169,22 @@ private slots:
         TReaderForm *reader = openView(fixture);
         QVERIFY(reader);
         TReaderView &view = fixture.form->readerView();
+        // The menus' keys and the buttons' access keys, nothing of the dialogs
+        // the main window keeps hidden (the word list's file chooser).
+        QList<QAction *> menuItems;
+        QList<QMenu *> menus;
+        for (QAction *item : fixture.form->findChild<QMenuBar *>()->actions())
+            if (item->menu())
+                menus << item->menu();
+        while (!menus.isEmpty())
+            for (QAction *item : menus.takeFirst()->actions()) {
+                menuItems << item;
+                if (item->menu())
+                    menus << item->menu();
+            }
+        for (QAction *key : reader->actions())
+            QVERIFY2(key->parent() == reader || menuItems.contains(key),
+                     qPrintable(key->text() + QLatin1Char(' ') + key->shortcut().toString()));
         // Alt+A shows, Alt+N goes on, Alt+Z goes back, R and F mark, - and + step.
         QTest::keyClick(reader, Qt::Key_A, Qt::AltModifier);
         QTRY_COMPARE(fixture.form->flashRecord().size(), 1);
@@ -236,6 +254,12 @@ private slots:
         QCOMPARE(view.targetScreen()->name(), expected);
         view.setOpen(true);
         QCOMPARE(view.form()->screen()->name(), expected);
+        QCOMPARE(view.form()->geometry(), view.form()->screen()->geometry());
+        // On the main window's screen it is a full-screen window like any other,
+        // which questions and messages come over.
+        const bool ownScreen = expected != QLatin1String("Rechts");
+        QCOMPARE(view.form()->isFullScreen(), !ownScreen);
+        QCOMPARE(bool(view.form()->windowFlags() & Qt::BypassWindowManagerHint), ownScreen);
         QVERIFY(fixture.prompter.shown.isEmpty());
         // A remembered screen is kept, also while it is gone.
         QVERIFY(fixture.form->close());

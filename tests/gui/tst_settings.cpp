@@ -114,8 +114,9 @@ private slots:
         const QMap<QByteArray, QByteArray> values = keys(saved);
         // The sixteen keys, the refresh lock's, which the offscreen platform
         // cannot switch on, the exercise's two, the reader's screen (none chosen)
-        // and the nine of the presentation.
-        QCOMPARE(values.size(), 29);
+        // the history's eight and the nine of the presentation.
+        QCOMPARE(values.size(), 37);
+        QCOMPARE(values.value("HistoryDatabase"), QByteArray("local"));
         QCOMPARE(values.value("FrameLocked"), QByteArray("0"));
         QCOMPARE(values.value("ReaderScreen"), QByteArray());
         QCOMPARE(values.value("WordList"), list.toUtf8());
@@ -207,6 +208,14 @@ private slots:
                                     "AdaptDisplayTime=0\r\n"
                                     "AdvanceAfterMark=0\r\n"
                                     "ReaderScreen=\r\n"
+                                    "HistoryDatabase=local\r\n"
+                                    "HistoryFile=\r\n"
+                                    "HistoryHost=\r\n"
+                                    "HistoryPort=5432\r\n"
+                                    "HistoryName=\r\n"
+                                    "HistoryUser=\r\n"
+                                    "HistorySslMode=prefer\r\n"
+                                    "HistoryService=\r\n"
                                     "FixationMark=0\r\n"
                                     "FixationMarkMS=500\r\n"
                                     "VaryFixationMark=0\r\n"

@@ -107,6 +107,21 @@ private slots:
         gapTimes.erase(gapTimes.begin() + 10);
         QTest::newRow("missing report") << gapRefreshes << gapTimes << 16.667;
 
+        // Through a compositor, a window just shown: the server answers the first
+        // half of the requests at once, within a few milliseconds, all with the
+        // refresh it counts as current; the rest come at their refreshes.
+        std::vector<std::int64_t> behindRefreshes;
+        std::vector<std::int64_t> behindTimes;
+        for (std::int64_t i = 0; i < 24; ++i) {
+            behindRefreshes.push_back(1000);
+            behindTimes.push_back(5'000'000 + i * 300);
+        }
+        for (std::int64_t i = 1; i <= 24; ++i) {
+            behindRefreshes.push_back(1000 + i);
+            behindTimes.push_back(5'000'000 + i * 16'667);
+        }
+        QTest::newRow("answered at once") << behindRefreshes << behindTimes << 16.667;
+
         QTest::newRow("single report")
             << std::vector<std::int64_t>{7} << std::vector<std::int64_t>{100} << 0.0;
         QTest::newRow("no advance") << std::vector<std::int64_t>{7, 7, 7, 7}

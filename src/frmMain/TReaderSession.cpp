@@ -1,0 +1,361 @@
+#include "frmMain/TReaderSession.h"
+
+#include "core/FlashRecord.h"
+#include "core/HistorySettings.h"
+#include "core/HistoryText.h"
+#include "frmHistory/THistoryDatabaseForm.h"
+#include "frmHistory/THistoryForm.h"
+#include "frmMain/TMainForm.h"
+#include "frmMain/TPrompter.h"
+#include "frmReaders/TReadersForm.h"
+#include "history/HistoryWriter.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTimer>
+#include <QUuid>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Verlauf");
+
+// libpq's words when the server wants a password it was not given or refused.
+bool needsPassword(const THistoryStatus &status)
+{
+    return status.message.contains(QStringLiteral("password"), Qt::CaseInsensitive) ||
+           status.message.contains(QStringLiteral("Passwort"), Qt::CaseInsensitive);
+}
+
+QString serverName(const THistoryConnection &connection)
+{
+    if (!connection.service.isEmpty() && connection.database.isEmpty())
+        return QStringLiteral("des Dienstes „%1“").arg(connection.service);
+    return QStringLiteral("„%1“ auf %2:%3 (Benutzer „%4“)")
+        .arg(connection.database,
+             connection.host.isEmpty() ? QStringLiteral("localhost") : connection.host)
+        .arg(connection.port)
+        .arg(connection.user);
+}
+
+} // namespace
+
+TReaderSession::TReaderSession(TMainForm &form, TPrompter &prompter,
+                               std::function<int(QDialog &)> execDialog)
+    : QObject(&form), FForm(form), FPrompter(prompter), FExecDialog(std::move(execDialog))
+{
+}
+
+TReaderSession::~TReaderSession() = default;
+
+void TReaderSession::addMenuItems(QMenu &exercise, QMenu &settings)
+{
+    const auto add = [this](QMenu &menu, const QString &text, const char *name,
+                            void (TReaderSession::*command)()) {
+        QAction *action = menu.addAction(text);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, [this, command] { whenNoFlash(command); });
+        return action;
+    };
+    exercise.addSeparator();
+    mnuChooseReader = add(exercise, QStringLiteral("Leser wählen…"), "mnuChooseReader",
+                          &TReaderSession::mnuChooseReaderClick);
+    mnuChooseReader->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    mnuEndSession = add(exercise, QStringLiteral("Sitzung beenden"), "mnuEndSession",
+                        &TReaderSession::mnuEndSessionClick);
+    mnuHistory =
+        add(exercise, QStringLiteral("Verlauf…"), "mnuHistory", &TReaderSession::mnuHistoryClick);
+    settings.addSeparator();
+    mnuHistoryDatabase = add(settings, QStringLiteral("Verlaufsdatenbank…"), "mnuHistoryDatabase",
+                             &TReaderSession::mnuHistoryDatabaseClick);
+    updateMenu();
+}
+
+void TReaderSession::loadSettings(const TIniFile &ini, const QString &section)
+{
+    FConnection = readHistoryConnection(ini, section);
+    // Entries an earlier run could not write are written now, reader or not.
+    if (QFileInfo(pendingPath()).size() > 0)
+        ensureWriter();
+    updatePanel();
+}
+
+void TReaderSession::saveSettings(TIniFile &ini, const QString &section) const
+{
+    writeHistoryConnection(ini, section, FConnection);
+}
+
+void TReaderSession::whenNoFlash(void (TReaderSession::*command)())
+{
+    // Inside a flash the menu that opened has already taken the word away; the
+    // flash returns at once, and the session must not change under it.
+    if (FForm.isFlashing()) {
+        QTimer::singleShot(10, this, [this, command] { whenNoFlash(command); });
+        return;
+    }
+    (this->*command)();
+}
+
+int TReaderSession::execDialog(QDialog &dialog)
+{
+    return FExecDialog ? FExecDialog(dialog) : dialog.exec();
+}
+
+void TReaderSession::showMessage(const QString &text)
+{
+    FPrompter.showMessage(&FForm, TPrompter::Icon::Warning, kCaption, text);
+}
+
+QString TReaderSession::pendingPath() const
+{
+    // A file of its own beside a database file chosen in the settings; the
+    // user's data folder otherwise.
+    if (FConnection.kind == THistoryConnection::TKind::Local && !FConnection.localPath.isEmpty())
+        return FConnection.localPath + QStringLiteral(".pending");
+    return defaultHistoryPendingPath();
+}
+
+bool TReaderSession::openStore()
+{
+    if (FOff) {
+        showMessage(QStringLiteral("Der Verlauf ist in diesem Programmlauf ausgeschaltet."));
+        return false;
+    }
+    if (FStore && FStore->status().state == THistoryStatus::TState::Ready)
+        return true;
+    for (;;) {
+        FStore = openHistoryStore(FConnection, QStringLiteral("tarvenau-dialogs"));
+        const THistoryStatus status =
+            FStore ? FStore->status() : THistoryStatus{THistoryStatus::TState::Waiting, QString()};
+        if (status.state == THistoryStatus::TState::Ready)
+            return true;
+        FStore.reset();
+        if (status.state == THistoryStatus::TState::Off) {
+            FOff = true;
+            updatePanel();
+            showMessage(QStringLiteral("Der Verlauf ist in diesem Programmlauf ausgeschaltet: "
+                                       "%1\n\nDie Datenbank bleibt, wie sie ist; nichts an ihr "
+                                       "wird überschrieben oder gelöscht.")
+                            .arg(status.message));
+            return false;
+        }
+        const bool server = FConnection.kind == THistoryConnection::TKind::Server;
+        if (server && needsPassword(status)) {
+            const std::optional<QString> password = FPrompter.askText(
+                &FForm, QStringLiteral("Verlaufsdatenbank"),
+                QStringLiteral("Passwort der Verlaufsdatenbank %1:").arg(serverName(FConnection)),
+                QString(), TPrompter::Echo::Secret);
+            if (password) {
+                // Kept for this run only, never written anywhere.
+                FConnection.password = *password;
+                continue;
+            }
+        }
+        showMessage(QStringLiteral("Die Verlaufsdatenbank kann nicht geöffnet werden. %1\n\n"
+                                   "Leser lassen sich wählen, sobald sie erreichbar ist; die "
+                                   "Verbindung ist unter „Einstellungen → Verlaufsdatenbank…“ "
+                                   "einzustellen.")
+                        .arg(status.message));
+        return false;
+    }
+}
+
+void TReaderSession::ensureWriter()
+{
+    if (FWriter && FWriterPassword == FConnection.password)
+        return;
+    // A writer made before the password was known hands what waits over to the
+    // file of waiting entries as it goes.
+    FWriter.reset();
+    FWriterPassword = FConnection.password;
+    FWriter = std::make_unique<THistoryWriter>(FConnection, pendingPath());
+    connect(FWriter.get(), &THistoryWriter::stateChanged, this, &TReaderSession::updatePanel);
+}
+
+void TReaderSession::closeDatabase()
+{
+    endSession();
+    FReader.reset();
+    FStore.reset();
+    if (FWriter) {
+        FWriter->flush(kCloseFlushMS);
+        FWriter.reset();
+    }
+    FOff = false;
+    updateMenu();
+    updatePanel();
+}
+
+void TReaderSession::startSession(const THistoryReader &reader)
+{
+    endSession();
+    ensureWriter();
+    FReader = reader;
+    FForm.restartExercise();
+    THistorySession session;
+    session.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    session.readerId = reader.id;
+    session.start = QDateTime::currentDateTime();
+    session.listFile = QFileInfo(FForm.wordListFile()).fileName();
+    session.displayTimeAtStartMS = FForm.displayTimeMS();
+    session.frameLocked = FForm.frameLocked();
+    session.adaptDisplayTime = FForm.adaptDisplayTime();
+    FSession = session;
+    FLastFlashHanded = 0;
+    FWriter->startSession(session);
+    updateMenu();
+    updatePanel();
+}
+
+void TReaderSession::endSession()
+{
+    if (!FSession)
+        return;
+    THistorySession &session = *FSession;
+    session.end = QDateTime::currentDateTime();
+    session.displayTimeAtEndMS = FForm.displayTimeMS();
+    // Settings changed during the session: as they were at its end.
+    session.frameLocked = FForm.frameLocked();
+    session.adaptDisplayTime = FForm.adaptDisplayTime();
+    const TExercise &exercise = FForm.exercise();
+    const TExerciseCounts counts = exercise.counts();
+    session.shown = counts.shown;
+    session.right = counts.right;
+    session.wrong = counts.wrong;
+    session.cutShort = counts.cutShort;
+    session.thresholdMS = exercise.thresholdMS();
+    FWriter->endSession(session);
+    FSession.reset();
+    updateMenu();
+}
+
+void TReaderSession::flashRecorded(const TFlashRecordEntry &entry)
+{
+    if (FSession && FWriter) {
+        // The session's list is the one its words came from; a list loaded
+        // during the session names the flashes from then on.
+        const QString listFile = QFileInfo(FForm.wordListFile()).fileName();
+        if (FSession->listFile.isEmpty())
+            FSession->listFile = listFile;
+        FWriter->addFlash(
+            historyFlashOfEntry(entry, FSession->id, listFile, QDateTime::currentDateTime()));
+        FLastFlashHanded = std::max(FLastFlashHanded, entry.exerciseFlash);
+    }
+    if (FPanelStale)
+        updatePanel();
+}
+
+void TReaderSession::markGiven(std::uint64_t exerciseFlash, TReadingMark mark)
+{
+    // A mark given while its word is on the screen comes with the flash.
+    if (FSession && FWriter && exerciseFlash <= FLastFlashHanded)
+        FWriter->setMark(FSession->id, exerciseFlash, mark);
+}
+
+void TReaderSession::programCloses()
+{
+    endSession();
+    if (!FWriter)
+        return;
+    if (!FWriter->flush(kCloseFlushMS)) {
+        const int left = FWriter->pending();
+        FPrompter.showMessage(
+            &FForm, TPrompter::Icon::Information, kCaption,
+            QStringLiteral("%1 noch nicht in die Verlaufsdatenbank geschrieben werden. %2\n\n"
+                           "Sie sind auf diesem Rechner aufbewahrt und werden beim nächsten "
+                           "Start geschrieben.")
+                .arg(left == 1 ? QStringLiteral("Ein Eintrag konnte")
+                               : QStringLiteral("%1 Einträge konnten").arg(left),
+                     FWriter->status().message));
+    }
+    FWriter.reset();
+}
+
+int TReaderSession::waiting() const
+{
+    return FWriter ? FWriter->pending() : 0;
+}
+
+void TReaderSession::updateMenu()
+{
+    if (!mnuEndSession)
+        return;
+    mnuEndSession->setEnabled(FSession.has_value());
+}
+
+void TReaderSession::updatePanel()
+{
+    // The status line is not repainted while a word is timed.
+    if (FForm.isFlashing()) {
+        FPanelStale = true;
+        return;
+    }
+    FPanelStale = false;
+    const THistoryStatus::TState state =
+        FWriter ? FWriter->status().state : THistoryStatus::TState::Ready;
+    const bool off = FOff || state == THistoryStatus::TState::Off;
+    // Entries on their way to a database that takes them are not waiting.
+    const int waiting = state == THistoryStatus::TState::Waiting ? this->waiting() : 0;
+    FForm.setHistoryPanelText(historyPanelText(FReader ? FReader->name : QString(), waiting, off));
+}
+
+void TReaderSession::writeWhatWaits()
+{
+    // The windows read the database: what the session handed over a moment ago
+    // belongs in them.
+    if (FWriter)
+        FWriter->flush(kDialogFlushMS);
+}
+
+void TReaderSession::mnuChooseReaderClick()
+{
+    if (!openStore())
+        return;
+    writeWhatWaits();
+    TReadersForm dialog(*FStore, FPrompter, FReader ? FReader->id : QString(), &FForm);
+    const int result = execDialog(dialog);
+    // A deleted reader's session is gone with them.
+    if (FReader && dialog.deletedReaderIds().contains(FReader->id)) {
+        FSession.reset();
+        FReader.reset();
+        FForm.restartExercise();
+    }
+    if (result == QDialog::Accepted && dialog.chosenReader())
+        startSession(*dialog.chosenReader());
+    else if (FReader && dialog.renamedReaders().contains(FReader->id))
+        FReader->name = dialog.renamedReaders().value(FReader->id);
+    updateMenu();
+    updatePanel();
+}
+
+void TReaderSession::mnuEndSessionClick()
+{
+    endSession();
+    FReader.reset();
+    updateMenu();
+    updatePanel();
+}
+
+void TReaderSession::mnuHistoryClick()
+{
+    if (!openStore())
+        return;
+    writeWhatWaits();
+    THistoryForm dialog(*FStore, FReader ? FReader->id : QString(), FPrompter, FExecDialog, &FForm);
+    execDialog(dialog);
+}
+
+void TReaderSession::mnuHistoryDatabaseClick()
+{
+    THistoryDatabaseForm dialog(FConnection, FPrompter, &FForm);
+    if (execDialog(dialog) != QDialog::Accepted)
+        return;
+    const THistoryConnection chosen = dialog.connection();
+    if (sameHistoryDatabase(chosen, FConnection))
+        return;
+    // The readers of one database are not those of another.
+    closeDatabase();
+    FConnection = chosen;
+}

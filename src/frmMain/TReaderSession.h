@@ -1,0 +1,102 @@
+#pragma once
+
+// The reader in front of the screen and their session, for the main window: the
+// menu items "Leser wählen…", "Sitzung beenden", "Verlauf…" and
+// "Verlaufsdatenbank…", the history panel of the status line, and the hand-over
+// of each flash and mark to the history's writer once the flash has ended. With
+// no reader chosen it opens no database and writes nothing (it only writes what
+// an earlier run left waiting).
+
+#include "core/ReadingMark.h"
+#include "history/HistoryStore.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QDialog;
+class QMenu;
+struct TFlashRecordEntry;
+class THistoryWriter;
+class TIniFile;
+class TMainForm;
+class TPrompter;
+
+class TReaderSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    // execDialog runs the dialogs modally (empty: QDialog::exec()).
+    TReaderSession(TMainForm &form, TPrompter &prompter, std::function<int(QDialog &)> execDialog);
+    ~TReaderSession() override;
+
+    // Adds the items at the end of the two menus.
+    void addMenuItems(QMenu &exercise, QMenu &settings);
+    void loadSettings(const TIniFile &ini, const QString &section);
+    void saveSettings(TIniFile &ini, const QString &section) const;
+
+    // Hook points of the main window: a flash has ended and its entry is in the
+    // record; the flash with that number got a mark; the program closes.
+    void flashRecorded(const TFlashRecordEntry &entry);
+    void markGiven(std::uint64_t exerciseFlash, TReadingMark mark);
+    void programCloses();
+
+    THistoryConnection connection() const { return FConnection; }
+    std::optional<THistoryReader> reader() const { return FReader; }
+    std::optional<THistorySession> session() const { return FSession; }
+    // Entries not yet in the database.
+    int waiting() const;
+    // How long closing waits for the entries to be written.
+    static constexpr int kCloseFlushMS = 2000;
+    // How long a window that reads the history waits for them first.
+    static constexpr int kDialogFlushMS = 1000;
+
+private:
+    void mnuChooseReaderClick();
+    void mnuEndSessionClick();
+    void mnuHistoryClick();
+    void mnuHistoryDatabaseClick();
+    // Runs a command once no flash runs (a menu's command can come inside one).
+    void whenNoFlash(void (TReaderSession::*command)());
+
+    // The database for the dialogs and the history window, opened on first use;
+    // false (after a message) when it cannot be used now.
+    bool openStore();
+    void closeDatabase();
+    void ensureWriter();
+    void writeWhatWaits();
+    QString pendingPath() const;
+    void startSession(const THistoryReader &reader);
+    void endSession();
+    void updateMenu();
+    void updatePanel();
+    void showMessage(const QString &text);
+    int execDialog(QDialog &dialog);
+
+    TMainForm &FForm;
+    TPrompter &FPrompter;
+    std::function<int(QDialog &)> FExecDialog;
+    THistoryConnection FConnection;
+    std::unique_ptr<THistoryStore> FStore;
+    std::unique_ptr<THistoryWriter> FWriter;
+    // The password the writer connects with (given for this run only).
+    QString FWriterPassword;
+    // The database was found damaged or from a later version: off for this run.
+    bool FOff = false;
+    std::optional<THistoryReader> FReader;
+    std::optional<THistorySession> FSession;
+    // The newest flash handed to the writer: a mark for a later one rides with
+    // its flash instead.
+    std::uint64_t FLastFlashHanded = 0;
+    bool FPanelStale = false;
+    QAction *mnuChooseReader = nullptr;
+    QAction *mnuEndSession = nullptr;
+    QAction *mnuHistory = nullptr;
+    QAction *mnuHistoryDatabase = nullptr;
+};
