@@ -164,7 +164,7 @@ private slots:
 
         fixture.form->close();
         const QByteArray saved = settingsFileText(fixture);
-        QVERIFY2(saved.contains("ReaderScreen=\r\nFixationMark=1\r\nFixationMarkMS=1250\r\n"
+        QVERIFY2(saved.contains("HistoryService=\r\nFixationMark=1\r\nFixationMarkMS=1250\r\n"
                                 "VaryFixationMark=1\r\nMask=1\r\nMaskMS=2000\r\n"
                                 "SyllableColors=1\r\nFirstSyllableColor=5649426\r\n"
                                 "SecondSyllableColor=32768\r\nShrinkLongWords=0\r\n"),
