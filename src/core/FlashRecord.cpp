@@ -22,6 +22,7 @@ TFlashRecordEntry makeFlashRecordEntry(const QString &word, std::int32_t request
     entry.frameLocked = shown.frameLocked;
     entry.prioritiesRaised = shown.prioritiesRaised;
     entry.cutShort = shown.cutShort;
+    entry.didNotFit = shown.didNotFit;
     return entry;
 }
 

@@ -51,6 +51,9 @@ struct TFlashShown
     // The word was taken off the screen before its display time was over (a key,
     // a dialog, a menu, a flash inside it); onScreenMS still says what was shown.
     bool cutShort = false;
+    // The word was wider than the surface and drawn cut at its edges (long words
+    // are not shrunk, or not even the smallest size fits).
+    bool didNotFit = false;
 };
 
 struct TFlashRecordEntry
@@ -67,6 +70,7 @@ struct TFlashRecordEntry
     bool frameLocked = false;
     bool prioritiesRaised = false;
     bool cutShort = false;
+    bool didNotFit = false;
     // The flash's number in the exercise, and the therapist's mark, which may
     // come or change after the entry was made.
     std::uint64_t exerciseFlash = 0;

@@ -82,6 +82,8 @@ QString flashRecordColumnTitle(int column)
         return QStringLiteral("Priorität erhöht");
     case kRecordMarkColumn:
         return QStringLiteral("Bewertung");
+    case kRecordDidNotFitColumn:
+        return QStringLiteral("Zu breit");
     default:
         return QString();
     }
@@ -114,6 +116,8 @@ QString flashRecordCellText(const TFlashRecordEntry &entry, int column, const QL
         return entry.prioritiesRaised ? QStringLiteral("ja") : QStringLiteral("nein");
     case kRecordMarkColumn:
         return readingMarkText(entry.mark);
+    case kRecordDidNotFitColumn:
+        return entry.didNotFit ? QStringLiteral("ja") : QString();
     default:
         return QString();
     }

@@ -23,6 +23,7 @@ enum TFlashRecordColumn
     kRecordConfirmationColumn,
     kRecordPriorityColumn,
     kRecordMarkColumn,
+    kRecordDidNotFitColumn,
     kRecordColumnCount
 };
 
@@ -32,7 +33,7 @@ QString flashRecordColumnTitle(int column);
 // number options allow one); milliseconds on the screen with one decimal, frame
 // counts empty when unknown, "nicht bestätigt" for a time on the screen that
 // nobody confirmed, "ja" for a word taken off the screen early and nothing for
-// one shown its full time.
+// one shown its full time; likewise "ja" for a word too wide for the surface.
 QString flashRecordCellText(const TFlashRecordEntry &entry, int column, const QLocale &locale);
 
 // The timing's name in the record, the name of who confirmed the time on the

@@ -22,6 +22,7 @@ THistoryFlash historyFlashOfEntry(const TFlashRecordEntry &entry, const QString 
     flash.frameLocked = entry.frameLocked;
     flash.prioritiesRaised = entry.prioritiesRaised;
     flash.cutShort = entry.cutShort;
+    flash.didNotFit = entry.didNotFit;
     flash.mark = entry.mark;
     return flash;
 }
@@ -39,6 +40,7 @@ TFlashRecordEntry recordEntryOfHistoryFlash(const THistoryFlash &flash)
     entry.frameLocked = flash.frameLocked;
     entry.prioritiesRaised = flash.prioritiesRaised;
     entry.cutShort = flash.cutShort;
+    entry.didNotFit = flash.didNotFit;
     entry.exerciseFlash = flash.exerciseFlash;
     entry.mark = flash.mark;
     return entry;

@@ -1,10 +1,13 @@
 #include "frmMain/TDrawingSurface.h"
 
+#include "core/Presentation.h"
+#include "core/Syllables.h"
 #include "platform/Display.h"
 
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -18,6 +21,70 @@ TDrawingSurface::TDrawingSurface(QWidget *parent) : QWidget(parent)
 void TDrawingSurface::setCanvasFont(const QFont &font)
 {
     FFont = font;
+    FFitWidth = -1;
+}
+
+void TDrawingSurface::setWordStyle(const TWordStyle &style)
+{
+    if (style == FStyle)
+        return;
+    FStyle = style;
+    FFitWidth = -1;
+    // The patterns are read once, in the background, rather than at the first flash.
+    if (FStyle.syllableColors)
+        startLoadingGermanHyphenator();
+}
+
+QFont TDrawingSurface::partFont(const QString &part) const
+{
+    // Parts cut from a very long text never fit; they are drawn as they are.
+    if (!FStyle.shrinkToFit || part.isEmpty() || part.size() > kLongTextLength)
+        return FFont;
+    if (FFitWidth == width() && FFitPart == part)
+        return FFitFont;
+    QFont font = FFont;
+    const int pixelSize = FFont.pixelSize() > 0 ? FFont.pixelSize() : QFontInfo(FFont).pixelSize();
+    const auto widthAt = [&font, &part](int size) {
+        font.setPixelSize(size);
+        return QFontMetrics(font).horizontalAdvance(part);
+    };
+    const int available = presentation::fitWidth(width());
+    if (QFontMetrics(FFont).horizontalAdvance(part) > available) {
+        // Too small to read is of no use either: below this the word stays cut.
+        const std::optional<int> size =
+            presentation::fittingPixelSize(widthAt, pixelSize, available, kMinimumFitPixelSize);
+        font = FFont;
+        if (size)
+            font.setPixelSize(*size);
+    }
+    FFitPart = part;
+    FFitWidth = width();
+    FFitFont = font;
+    return font;
+}
+
+QList<qsizetype> TDrawingSurface::syllableSplits(const QString &part) const
+{
+    if (!FStyle.syllableColors)
+        return {};
+    if (FSplitsPart != part) {
+        FSplits = germanHyphenator().splitPositions(part);
+        FSplitsPart = part;
+    }
+    return FSplits;
+}
+
+QFont TDrawingSurface::fontFor(const QString &text) const
+{
+    return partFont(laidOutPart(text));
+}
+
+bool TDrawingSurface::fitsWhole(const QString &text) const
+{
+    const QString part = laidOutPart(text);
+    if (part.size() != text.size())
+        return false;
+    return extentOf(part).width() <= presentation::fitWidth(width());
 }
 
 void TDrawingSurface::setBrushColor(const QColor &color)
@@ -87,7 +154,7 @@ QSize TDrawingSurface::extentOf(const QString &part) const
 {
     if (part.isEmpty())
         return {0, 0};
-    const QFontMetrics metrics(FFont);
+    const QFontMetrics metrics(partFont(part));
     return {metrics.horizontalAdvance(part), metrics.height()};
 }
 
@@ -99,6 +166,8 @@ QSize TDrawingSurface::textExtent(const QString &text) const
 void TDrawingSurface::drawText(int x, int y, const QString &text)
 {
     FShownText = laidOutPart(text);
+    // The syllables are found now, before the word's time starts, not while painting.
+    syllableSplits(FShownText);
     FTextOrigin = QPoint(x, y);
     FTextRect = inkRect(x, y, FShownText);
     FDirty += FTextRect;
@@ -106,7 +175,7 @@ void TDrawingSurface::drawText(int x, int y, const QString &text)
 
 QRect TDrawingSurface::inkRect(int x, int y, const QString &part) const
 {
-    const QFontMetrics metrics(FFont);
+    const QFontMetrics metrics(partFont(part));
     const QRect box(QPoint(x, y), extentOf(part));
     const QRect ink = metrics.boundingRect(part).translated(x, y + metrics.ascent());
     return box.united(ink).adjusted(-2, -2, 2, 2);
@@ -124,9 +193,37 @@ QRegion TDrawingSurface::uncoveredRegion() const
 
 void TDrawingSurface::paintText(QPainter &painter, QPoint origin, const QString &part) const
 {
-    painter.setFont(FFont);
-    painter.setPen(FTextColor);
-    painter.drawText(origin.x(), origin.y() + QFontMetrics(FFont).ascent(), part);
+    const QFont font = partFont(part);
+    painter.setFont(font);
+    const QPoint baseline(origin.x(), origin.y() + QFontMetrics(font).ascent());
+    const QList<qsizetype> splits = syllableSplits(part);
+    if (splits.isEmpty()) {
+        painter.setPen(FTextColor);
+        painter.drawText(baseline, part);
+        return;
+    }
+    // The whole word is drawn once per syllable, each time clipped to that
+    // syllable's whole pixels: every pixel comes from exactly one drawing of the
+    // same text run, so the outline, kerning included, is the one-colour word's.
+    QTextLayout layout(part, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    QList<int> edges;
+    for (qsizetype split : splits)
+        edges.append(origin.x() + qRound(line.cursorToX(static_cast<int>(split))));
+    constexpr int kFar = 1 << 20; // beyond any overhanging glyph
+    for (qsizetype syllable = 0; syllable <= edges.size(); ++syllable) {
+        const int left = syllable == 0 ? -kFar : edges.at(syllable - 1);
+        const int right = syllable == edges.size() ? kFar : edges.at(syllable);
+        if (right <= left)
+            continue;
+        painter.save();
+        painter.setClipRect(QRect(left, -kFar, right - left, 2 * kFar), Qt::IntersectClip);
+        painter.setPen(syllable % 2 == 0 ? FStyle.firstSyllableColor : FStyle.secondSyllableColor);
+        painter.drawText(baseline, part);
+        painter.restore();
+    }
 }
 
 TDrawingSurface::TFrames TDrawingSurface::renderFrames(int x, int y, const QString &text,

@@ -28,9 +28,32 @@ public:
     void setWindowColor(const QColor &color);
     QColor windowColor() const { return FWindowColor; }
 
+    // How the word is drawn besides its font and colour.
+    struct TWordStyle
+    {
+        // A word wider than the surface less a margin on each side is drawn in
+        // the largest smaller size of the same font at which it fits.
+        bool shrinkToFit = true;
+        // The syllables in two alternating colours; the word's outline stays
+        // exactly as in one colour.
+        bool syllableColors = false;
+        QColor firstSyllableColor = Qt::blue;
+        QColor secondSyllableColor = Qt::red;
+
+        bool operator==(const TWordStyle &) const = default;
+    };
+    void setWordStyle(const TWordStyle &style);
+    TWordStyle wordStyle() const { return FStyle; }
+    // False when the text is wider than the surface less its margins at the size
+    // it is drawn at, so that it is cut at the edges.
+    bool fitsWhole(const QString &text) const;
+    // The font the text is drawn in: the canvas font, or a smaller size of it.
+    QFont fontFor(const QString &text) const;
+
     // Fills the whole surface with the brush colour and shows the result at once.
     void clearCanvas();
-    // Width and height of the text as one line in the canvas font; 0 × 0 when empty.
+    // Width and height of the text as one line in the font it is drawn in (see
+    // fontFor()); 0 × 0 when empty.
     // A text longer than kLongTextLength code units counts as its middle part only
     // (see laidOutPart), here and in drawText alike.
     QSize textExtent(const QString &text) const;
@@ -60,6 +83,9 @@ public:
     TFrames renderFrames(int x, int y, const QString &text, const QRect &alsoCover = {}) const;
 
     static constexpr qsizetype kLongTextLength = 2048;
+    // The smallest size a long word is shrunk to; a word that does not fit even
+    // so is drawn at the canvas font's size and cut.
+    static constexpr int kMinimumFitPixelSize = 6;
     // The text itself, or for a text longer than kLongTextLength its middle part,
     // at least twice as wide as the surface.
     QString laidOutPart(const QString &text) const;
@@ -73,6 +99,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The font of a laid-out part, see fontFor().
+    QFont partFont(const QString &part) const;
+    // Where the syllables of a laid-out part begin after its first; empty when
+    // they are drawn in one colour.
+    QList<qsizetype> syllableSplits(const QString &part) const;
     QSize extentOf(const QString &part) const;
     // Every pixel a text drawn at (x, y) may touch, overhanging glyphs included.
     QRect inkRect(int x, int y, const QString &part) const;
@@ -81,6 +112,15 @@ private:
     QRegion uncoveredRegion() const;
 
     QFont FFont;
+    TWordStyle FStyle;
+    // The size found for the part measured last, for the surface's width then:
+    // a flash measures and draws the same word several times.
+    mutable QString FFitPart;
+    mutable int FFitWidth = -1;
+    mutable QFont FFitFont;
+    // The syllables found for the part drawn last.
+    mutable QString FSplitsPart;
+    mutable QList<qsizetype> FSplits;
     QColor FTextColor = Qt::black;
     QColor FBrushColor;
     QColor FWindowColor;

@@ -9,6 +9,7 @@
 #include "frmMain/TFrameLock.h"
 #include "frmMain/TPrompter.h"
 #include "frmMain/TReaderSession.h"
+#include "frmPresentation/TPresentationControl.h"
 #include "frmReader/TReaderView.h"
 #include "platform/Display.h"
 #include "platform/Platform.h"
@@ -92,6 +93,8 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget *parent)
                                 [this] { return FDisplayTimeMS; });
     createExerciseMenu();
     FReaderView = new TReaderView(*this, *mnuExercise, *FMainPlace);
+    FPresentation =
+        new TPresentationControl(*ui->mnuDisplaySettings, *ui->surface, *this, FExecDialog);
     createReaderSession();
     connectHandlers();
     pressButtonsWithReturn();

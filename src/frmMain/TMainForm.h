@@ -41,6 +41,7 @@ class TMainForm;
 }
 class TFlashPlace;
 class TFrameLock;
+class TPresentationControl;
 class TReaderView;
 
 class TMainForm;
@@ -126,6 +127,8 @@ public:
 
     // The reader's full-screen view ("Leseanzeige").
     TReaderView &readerView() const { return *FReaderView; }
+    // How words are presented ("Darbietung…").
+    TPresentationControl &presentation() const { return *FPresentation; }
 
     // The reader chosen and their session, kept in the history.
     const TReaderSession &readerSession() const { return *FReaderSession; }
@@ -288,6 +291,7 @@ private:
     // This window's surface as a place for flashes.
     TFlashPlace *FMainPlace = nullptr;
     TReaderView *FReaderView = nullptr;
+    TPresentationControl *FPresentation = nullptr;
     TFlashRecord FFlashRecord;
     // Set when the window is closed during a flash: every running flash ends at once.
     bool FCloseDuringFlash = false;

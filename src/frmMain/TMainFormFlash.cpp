@@ -46,8 +46,10 @@ public:
     std::optional<TFlashShown> shown() const
     {
         std::optional<TFlashShown> shown = FScreen->shown();
-        if (shown)
+        if (shown) {
             shown->prioritiesRaised = FPrioritiesRaised;
+            shown->didNotFit = FDidNotFit;
+        }
         return shown;
     }
 
@@ -72,6 +74,7 @@ public:
     void textExtent(const QString &text, std::int32_t &width, std::int32_t &height) override
     {
         const QSize extent = FPlace.surface().textExtent(text);
+        FDidNotFit = !FPlace.surface().fitsWhole(text);
         width = extent.width();
         height = extent.height();
     }
@@ -119,6 +122,8 @@ private:
     TFlashPlace &FPlace;
     std::unique_ptr<TWindowFlashScreen> FScreen;
     bool FPrioritiesRaised = false;
+    // The word was wider than the surface when the flash measured it.
+    bool FDidNotFit = false;
 };
 
 namespace {

@@ -7,6 +7,7 @@
 #include "frmMain/TDrawingSurface.h"
 #include "frmMain/TFrameLock.h"
 #include "frmMain/TReaderSession.h"
+#include "frmPresentation/TPresentationControl.h"
 #include "frmReader/TReaderView.h"
 #include "platform/Platform.h"
 #include "ui_TMainForm.h"
@@ -122,6 +123,9 @@ void TMainForm::LoadSettings()
     mnuAdvanceAfterMark->setChecked(FAdvanceAfterMark);
     updateExercisePanel();
     FReaderSession->loadSettings(ini, kSection);
+
+    // How words are presented: its keys come last.
+    FPresentation->load(ini, kSection);
 }
 
 void TMainForm::SaveSettings()
@@ -150,6 +154,10 @@ void TMainForm::SaveSettings()
     ini.writeBool(kSection, QStringLiteral("AdvanceAfterMark"), FAdvanceAfterMark);
     ini.writeString(kSection, QStringLiteral("ReaderScreen"), FReaderView->screenName());
     FReaderSession->saveSettings(ini, kSection);
+
+    // How words are presented: its keys come last.
+    FPresentation->save(ini, kSection);
+
     // The folder exists beside the executable; the per-user folder may not yet.
     QDir().mkpath(QFileInfo(FSettingsPath).absolutePath());
     ini.save();

@@ -104,6 +104,7 @@ void TReaderView::syncAppearance()
     reader.setCanvasTextColor(FConsoleSurface.canvasTextColor());
     if (reader.brushColor() != FConsoleSurface.brushColor())
         reader.setBrushColor(FConsoleSurface.brushColor());
+    reader.setWordStyle(FConsoleSurface.wordStyle());
     if (reader.windowColor() != FConsoleSurface.windowColor())
         reader.setWindowColor(FConsoleSurface.windowColor());
 }

@@ -107,6 +107,7 @@ void addFlashDetails(QJsonObject &object, const THistoryFlash &flash)
     object[u"locked"] = flash.frameLocked;
     object[u"raised"] = flash.prioritiesRaised;
     object[u"cutShort"] = flash.cutShort;
+    object[u"didNotFit"] = flash.didNotFit;
 }
 
 THistoryFlash flashFromJson(const QJsonObject &object)
@@ -126,6 +127,7 @@ THistoryFlash flashFromJson(const QJsonObject &object)
     flash.frameLocked = object[u"locked"].toBool();
     flash.prioritiesRaised = object[u"raised"].toBool();
     flash.cutShort = object[u"cutShort"].toBool();
+    flash.didNotFit = object[u"didNotFit"].toBool();
     return flash;
 }
 

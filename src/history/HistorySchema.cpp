@@ -66,6 +66,12 @@ QStringList upgradeStatements(int from)
             QStringLiteral("ALTER TABLE flashes ADD COLUMN cut_short INTEGER NOT NULL DEFAULT 0"),
             QStringLiteral("UPDATE history_schema SET version = 2"),
         };
+    case 2:
+        // A word too wide for the surface at its set size.
+        return {
+            QStringLiteral("ALTER TABLE flashes ADD COLUMN did_not_fit INTEGER NOT NULL DEFAULT 0"),
+            QStringLiteral("UPDATE history_schema SET version = 3"),
+        };
     default:
         return {};
     }

@@ -11,7 +11,7 @@ namespace historyschema {
 
 // The version this program writes. A database with a higher one comes from a
 // later program and is left as it is.
-inline constexpr int kCurrentVersion = 2;
+inline constexpr int kCurrentVersion = 3;
 
 // The table that holds the version; a database without it holds no history yet.
 inline constexpr char kVersionTable[] = "history_schema";

@@ -92,6 +92,9 @@ struct THistoryFlash
     bool frameLocked = false;
     bool prioritiesRaised = false;
     bool cutShort = false;
+    // Too wide for the surface at the set size (drawn smaller, or cut when
+    // shrinking is off).
+    bool didNotFit = false;
     TReadingMark mark = TReadingMark::None;
 };
 

@@ -61,7 +61,7 @@ std::optional<int> optionalInt(const QVariant &value)
 const QString kFlashColumns = QStringLiteral(
     "f.session_id, f.exercise_flash, f.shown_at, f.word, f.list_file, f.requested_ms, "
     "f.on_screen_ms, f.confirmed_by, f.frames_planned, f.frames_shown, f.frame_locked, "
-    "f.priorities_raised, f.cut_short, f.mark");
+    "f.priorities_raised, f.cut_short, f.mark, f.did_not_fit");
 
 } // namespace
 
@@ -271,6 +271,7 @@ std::vector<THistoryFlash> TSqlHistoryStore::readFlashes(QSqlQuery &query)
         flash.prioritiesRaised = query.value(11).toInt() != 0;
         flash.cutShort = query.value(12).toInt() != 0;
         flash.mark = readingMarkFromNumber(query.value(13).toInt());
+        flash.didNotFit = query.value(14).toInt() != 0;
         flashes.push_back(std::move(flash));
     }
     succeeded();
@@ -363,15 +364,15 @@ bool TSqlHistoryStore::writeFlash(const THistoryFlash &flash)
     query.prepare(QStringLiteral(
         "INSERT INTO flashes (session_id, exercise_flash, shown_at, word, list_file, "
         "requested_ms, on_screen_ms, confirmed_by, frames_planned, frames_shown, frame_locked, "
-        "priorities_raised, cut_short, mark) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+        "priorities_raised, cut_short, mark, did_not_fit) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
         "ON CONFLICT (session_id, exercise_flash) DO UPDATE SET shown_at = excluded.shown_at, "
         "word = excluded.word, list_file = excluded.list_file, "
         "requested_ms = excluded.requested_ms, on_screen_ms = excluded.on_screen_ms, "
         "confirmed_by = excluded.confirmed_by, frames_planned = excluded.frames_planned, "
         "frames_shown = excluded.frames_shown, frame_locked = excluded.frame_locked, "
         "priorities_raised = excluded.priorities_raised, cut_short = excluded.cut_short, "
-        "mark = excluded.mark"));
+        "mark = excluded.mark, did_not_fit = excluded.did_not_fit"));
     query.addBindValue(flash.sessionId);
     query.addBindValue(qlonglong(flash.exerciseFlash));
     query.addBindValue(timeValue(flash.shownAt));
@@ -386,6 +387,7 @@ bool TSqlHistoryStore::writeFlash(const THistoryFlash &flash)
     query.addBindValue(int(flash.prioritiesRaised));
     query.addBindValue(int(flash.cutShort));
     query.addBindValue(int(flash.mark));
+    query.addBindValue(int(flash.didNotFit));
     if (!run(query))
         return false;
     succeeded();

@@ -135,7 +135,9 @@ private slots:
             QCOMPARE(model->columnCount(), int(kRecordColumnCount));
             QCOMPARE(model->headerData(kRecordMarkColumn, Qt::Horizontal).toString(),
                      QStringLiteral("Bewertung"));
-            QCOMPARE(kRecordMarkColumn, kRecordColumnCount - 1);
+            // The last of the exercise's columns; only "Zu breit" follows it.
+            QCOMPARE(kRecordMarkColumn, kRecordDidNotFitColumn - 1);
+            QCOMPARE(kRecordDidNotFitColumn, kRecordColumnCount - 1);
             QCOMPARE(model->index(0, kRecordMarkColumn).data().toString(), QString());
             QCOMPARE(model->index(1, kRecordMarkColumn).data().toString(), otherText);
         });

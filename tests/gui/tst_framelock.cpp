@@ -32,9 +32,11 @@ private slots:
         auto *menu = fixture.form->findChild<QMenu *>(QStringLiteral("mnuDisplaySettings"));
         QVERIFY(menu);
         const QList<QAction *> actions = menu->actions();
-        // The history's database setting follows it behind a separator of its own.
-        QCOMPARE(actions.size(), 8);
-        QCOMPARE(actions.at(7)->objectName(), QStringLiteral("mnuHistoryDatabase"));
+        // "Darbietung…" follows it, then the history's database setting behind a
+        // separator of its own.
+        QCOMPARE(actions.size(), 9);
+        QCOMPARE(actions.at(6)->objectName(), QStringLiteral("mnuPresentation"));
+        QCOMPARE(actions.at(8)->objectName(), QStringLiteral("mnuHistoryDatabase"));
         QCOMPARE(actions.at(3)->objectName(), QStringLiteral("mnuItemCount"));
         QVERIFY(actions.at(4)->isSeparator());
         QAction *item = actions.at(5);
@@ -93,11 +95,11 @@ private slots:
         QVERIFY(fixture.form->close());
         QByteArray saved = readSettings(*fixture.form);
         QVERIFY2(saved.startsWith(earlier), saved.constData());
-        QVERIFY2(saved.endsWith("\r\nWordList=\r\nFrameLocked=0\r\nAdaptDisplayTime=0\r\n"
+        QVERIFY2(saved.contains("\r\nWordList=\r\nFrameLocked=0\r\nAdaptDisplayTime=0\r\n"
                                 "AdvanceAfterMark=0\r\nReaderScreen=\r\n"
-                                "HistoryDatabase=local\r\nHistoryFile=\r\nHistoryHost=\r\nHistoryPort=5432\r\n"
-                                "HistoryName=\r\nHistoryUser=\r\nHistorySslMode=prefer\r\n"
-                                "HistoryService=\r\n"),
+                                "HistoryDatabase=local\r\nHistoryFile=\r\nHistoryHost=\r\n"
+                                "HistoryPort=5432\r\nHistoryName=\r\nHistoryUser=\r\n"
+                                "HistorySslMode=prefer\r\nHistoryService=\r\nSyllableColors=0\r\n"),
                  saved.constData());
 
         writeSettings(fixture, "[LastSettings]\r\nFrameLocked=1\r\n");

@@ -604,7 +604,7 @@ private slots:
             // The header and the reader's three words over two sessions.
             QCOMPARE(saved.count("\r\n"), 4);
             QVERIFY(saved.contains(";Wort1;") && saved.contains(";Wort3;"));
-            QVERIFY(saved.contains(";richtig gelesen;liste.txt\r\n"));
+            QVERIFY(saved.contains(";richtig gelesen;;liste.txt\r\n"));
         }
     }
 

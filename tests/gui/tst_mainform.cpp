@@ -98,6 +98,7 @@ private slots:
                                                       "Übungsanzahl einstellen",
                                                       "-",
                                                       "Bildsynchron anzeigen",
+                                                      "Darbietung…",
                                                       "-",
                                                       "Verlaufsdatenbank…"};
         QTest::newRow("Wortliste") << "mnuWortliste"

@@ -1,5 +1,7 @@
 #include "TMainFormFixture.h"
 #include "frmMain/TDrawingSurface.h"
+#include "frmPresentation/TPresentationControl.h"
+#include "frmPresentation/TPresentationForm.h"
 #include "frmReader/TConsoleWordView.h"
 #include "frmReader/TReaderForm.h"
 #include "frmReader/TReaderView.h"
@@ -139,6 +141,26 @@ private slots:
         flashAndLook(fixture, onReader, onMain);
         QCOMPARE(onReader, QString());
         QCOMPARE(onMain, QStringLiteral("Haus"));
+    }
+
+    // The reader sees the word drawn as the main window would draw it: its
+    // syllables in colour, a long word at the fixed size when shrinking is off.
+    void readerDrawsInThePresentationStyle()
+    {
+        TMainFormFixture fixture;
+        QVERIFY(openView(fixture));
+        TPresentationSettings settings;
+        settings.syllableColors = true;
+        settings.firstSyllableColor = colors::fromRgb(0, 128, 0);
+        settings.shrinkLongWords = false;
+        fixture.form->presentation().setSettings(settings);
+        QString onReader, onMain;
+        flashAndLook(fixture, onReader, onMain);
+        QCOMPARE(onReader, QStringLiteral("Haus"));
+        const TDrawingSurface &reader = fixture.form->readerView().form()->surface();
+        QVERIFY(reader.wordStyle() == TPresentationForm::wordStyle(settings));
+        QCOMPARE(reader.wordStyle().firstSyllableColor, QColor(0, 128, 0));
+        QVERIFY(!reader.wordStyle().shrinkToFit);
     }
 
     void keysWorkInTheReadersWindow()

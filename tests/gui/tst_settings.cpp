@@ -114,8 +114,8 @@ private slots:
         const QMap<QByteArray, QByteArray> values = keys(saved);
         // The sixteen keys, the refresh lock's, which the offscreen platform
         // cannot switch on, the exercise's two, the reader's screen (none chosen)
-        // and the history's eight.
-        QCOMPARE(values.size(), 28);
+        // the history's eight and the four of the presentation.
+        QCOMPARE(values.size(), 32);
         QCOMPARE(values.value("HistoryDatabase"), QByteArray("local"));
         QCOMPARE(values.value("FrameLocked"), QByteArray("0"));
         QCOMPARE(values.value("ReaderScreen"), QByteArray());
@@ -215,7 +215,11 @@ private slots:
                                     "HistoryName=\r\n"
                                     "HistoryUser=\r\n"
                                     "HistorySslMode=prefer\r\n"
-                                    "HistoryService=\r\n";
+                                    "HistoryService=\r\n"
+                                    "SyllableColors=0\r\n"
+                                    "FirstSyllableColor=16711680\r\n"
+                                    "SecondSyllableColor=255\r\n"
+                                    "ShrinkLongWords=1\r\n";
         QCOMPARE(readAll(fixture.form->settingsPath()), expected);
     }
 

@@ -94,6 +94,7 @@ inline std::vector<THistoryFlash> sampleFlashes(const THistorySession &session, 
         flash.frameLocked = i % 2 == 0;
         flash.prioritiesRaised = i % 4 != 0;
         flash.cutShort = i % 5 == 4;
+        flash.didNotFit = i % 7 == 3;
         flash.mark = TReadingMark(i % 3);
         flashes.push_back(flash);
     }
@@ -136,6 +137,7 @@ inline void compareFlash(const THistoryFlash &actual, const THistoryFlash &expec
     QCOMPARE(actual.frameLocked, expected.frameLocked);
     QCOMPARE(actual.prioritiesRaised, expected.prioritiesRaised);
     QCOMPARE(actual.cutShort, expected.cutShort);
+    QCOMPARE(actual.didNotFit, expected.didNotFit);
     QCOMPARE(actual.mark, expected.mark);
 }
 

@@ -135,21 +135,24 @@ private slots:
         QCOMPARE(flashes.front().mark, TReadingMark::Right);
         QCOMPARE(flashes.front().confirmedBy, TFlashConfirmation::Screen);
         QVERIFY(!flashes.front().cutShort);
+        QVERIFY(!flashes.front().didNotFit);
         QCOMPARE(store->readers().front().name, QStringLiteral("Frühere Leserin"));
         // The new columns take what the program writes now.
         THistoryFlash cut = flashes.front();
         cut.exerciseFlash = 2;
         cut.cutShort = true;
+        cut.didNotFit = true;
         QVERIFY(store->writeFlash(cut));
         QVERIFY(store->flashes(QStringLiteral("s1")).back().cutShort);
+        QVERIFY(store->flashes(QStringLiteral("s1")).back().didNotFit);
         QCOMPARE(TRawSqlite(FPath).value(QStringLiteral("SELECT version FROM history_schema")),
-                 QVariant(2));
+                 QVariant(3));
     }
 
     void newerVersionLeftAsItIs()
     {
         makeHistory(QStringLiteral("Künftig"), {QStringLiteral("Wal")});
-        QVERIFY(TRawSqlite(FPath).exec({QStringLiteral("UPDATE history_schema SET version = 3")}));
+        QVERIFY(TRawSqlite(FPath).exec({QStringLiteral("UPDATE history_schema SET version = 4")}));
         const QByteArray before = fileBytes(FPath);
         {
             const auto store = openStore();

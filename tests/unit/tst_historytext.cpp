@@ -77,6 +77,7 @@ private slots:
         entry.frameLocked = true;
         entry.prioritiesRaised = true;
         entry.cutShort = true;
+        entry.didNotFit = true;
         entry.exerciseFlash = 42;
         entry.mark = TReadingMark::Wrong;
         const THistoryFlash kept =
@@ -95,6 +96,7 @@ private slots:
         QCOMPARE(back.frameLocked, entry.frameLocked);
         QCOMPARE(back.prioritiesRaised, entry.prioritiesRaised);
         QCOMPARE(back.cutShort, entry.cutShort);
+        QCOMPARE(back.didNotFit, entry.didNotFit);
         QCOMPARE(back.exerciseFlash, entry.exerciseFlash);
         QCOMPARE(back.mark, entry.mark);
     }
@@ -158,18 +160,19 @@ private slots:
             flash(2, QStringLiteral("=1+1"), 35, TReadingMark::Wrong)};
         flashes[1].listFile = QStringLiteral("-Liste; \"neu\".txt");
         flashes[1].shownAt = QDateTime(QDate(2026, 3, 13), QTime(8, 0, 0));
+        flashes[1].didNotFit = true;
         const QByteArray csv = historyFlashesCsv(flashes);
         QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
         const QList<QByteArray> lines = csv.mid(3).split('\n');
         QCOMPARE(lines.size(), 4); // three rows and the empty rest after the last CR LF
         QCOMPARE(lines[0], QByteArray("Datum;Uhrzeit;Wort;Angefordert (ms);Angezeigt (ms);"
                                       "Abgebrochen;Bilder geplant;Bilder gezeigt;Zeitmessung;"
-                                      "Bestätigt durch;Priorität erhöht;Bewertung;Liste\r"));
+                                      "Bestätigt durch;Priorität erhöht;Bewertung;Zu breit;Liste\r"));
         QCOMPARE(lines[1], QByteArray("12.03.2026;10:15:02;Haus;250;250,0;;;;Zähler;Bildschirm;"
-                                      "nein;richtig gelesen;Tiere.txt\r"));
+                                      "nein;richtig gelesen;;Tiere.txt\r"));
         // A word or a list name that a spreadsheet would take for a formula stays text.
         QCOMPARE(lines[2], QByteArray("13.03.2026;08:00:00;'=1+1;35;35,0;;;;Zähler;Bildschirm;"
-                                      "nein;falsch gelesen;\"'-Liste; \"\"neu\"\".txt\"\r"));
+                                      "nein;falsch gelesen;ja;\"'-Liste; \"\"neu\"\".txt\"\r"));
     }
 
     void connectionGoesThroughTheSettingsFile_data()

@@ -1,0 +1,151 @@
+#include "frmPresentation/TPresentationForm.h"
+
+#include "core/Syllables.h"
+#include "frmMain/TDrawingSurface.h"
+#include "frmPresentation/TPresentationPreview.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TPresentationForm::TPresentationForm(const TPresentationSettings &settings,
+                                     const TDrawingSurface &surface, QWidget *parent)
+    : QDialog(parent), FSettings(presentation::clamped(settings))
+{
+    setObjectName(QStringLiteral("TPresentationForm"));
+    setWindowTitle(QStringLiteral("Darbietung"));
+    // Ready by the time the user turns the syllables on, mostly.
+    startLoadingGermanHyphenator();
+    dlgFirstSyllableColor.title = QStringLiteral("Farbe der ersten Silbe");
+    dlgSecondSyllableColor.title = QStringLiteral("Farbe der zweiten Silbe");
+    dlgFirstSyllableColor.color = FSettings.firstSyllableColor;
+    dlgSecondSyllableColor.color = FSettings.secondSyllableColor;
+    FPreview = new TPresentationPreview(surface, this);
+    FPreview->setObjectName(QStringLiteral("imgPreview"));
+    buildControls();
+
+    chkSyllableColors->setChecked(FSettings.syllableColors);
+    showColor(*btnFirstSyllableColor, FSettings.firstSyllableColor);
+    showColor(*btnSecondSyllableColor, FSettings.secondSyllableColor);
+    chkShrinkLongWords->setChecked(FSettings.shrinkLongWords);
+
+    for (QCheckBox *box : {chkSyllableColors, chkShrinkLongWords})
+        connect(box, &QCheckBox::toggled, this, &TPresentationForm::optionsChanged);
+    connect(btnFirstSyllableColor, &QPushButton::clicked, this,
+            [this] { chooseColor(dlgFirstSyllableColor, *btnFirstSyllableColor); });
+    connect(btnSecondSyllableColor, &QPushButton::clicked, this,
+            [this] { chooseColor(dlgSecondSyllableColor, *btnSecondSyllableColor); });
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    FPreview->setWord(previewWord());
+    optionsChanged();
+}
+
+QString TPresentationForm::previewWord()
+{
+    return QStringLiteral("Donaudampfschifffahrt");
+}
+
+void TPresentationForm::buildControls()
+{
+    const auto checkBox = [this](const char *name, const QString &text) {
+        auto *box = new QCheckBox(text, this);
+        box->setObjectName(QString::fromLatin1(name));
+        return box;
+    };
+
+    chkSyllableColors = checkBox("chkSyllableColors", QStringLiteral("Silben farbig"));
+    btnFirstSyllableColor = new QPushButton(this);
+    btnFirstSyllableColor->setObjectName(QStringLiteral("btnFirstSyllableColor"));
+    btnFirstSyllableColor->setToolTip(dlgFirstSyllableColor.title);
+    btnSecondSyllableColor = new QPushButton(this);
+    btnSecondSyllableColor->setObjectName(QStringLiteral("btnSecondSyllableColor"));
+    btnSecondSyllableColor->setToolTip(dlgSecondSyllableColor.title);
+    lblNoHyphenation = new QLabel(
+        QStringLiteral("Die deutschen Trennmuster (Paket hyphen-de) sind nicht installiert: "
+                       "die Wörter bleiben einfarbig."),
+        this);
+    lblNoHyphenation->setObjectName(QStringLiteral("lblNoHyphenation"));
+    lblNoHyphenation->setWordWrap(true);
+    lblNoHyphenation->setVisible(germanHyphenationPath().isEmpty());
+    chkShrinkLongWords =
+        checkBox("chkShrinkLongWords", QStringLiteral("Zu lange Wörter verkleinern"));
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(chkSyllableColors, 0, 0);
+    auto *colors = new QHBoxLayout;
+    colors->addWidget(btnFirstSyllableColor);
+    colors->addWidget(btnSecondSyllableColor);
+    colors->addStretch();
+    grid->addLayout(colors, 0, 1, 1, 2);
+    grid->addWidget(lblNoHyphenation, 1, 0, 1, 3);
+    grid->addWidget(chkShrinkLongWords, 2, 0, 1, 3);
+    grid->setColumnStretch(2, 1);
+
+    auto *buttons = new QDialogButtonBox(this);
+    btnOk = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setDefault(true);
+    btnCancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(FPreview, 1);
+    layout->addWidget(buttons);
+}
+
+TPresentationSettings TPresentationForm::settings() const
+{
+    TPresentationSettings result = FSettings;
+    result.syllableColors = chkSyllableColors->isChecked();
+    result.firstSyllableColor = dlgFirstSyllableColor.color;
+    result.secondSyllableColor = dlgSecondSyllableColor.color;
+    result.shrinkLongWords = chkShrinkLongWords->isChecked();
+    return result;
+}
+
+void TPresentationForm::setColorExecHook(const std::function<int(QDialog &)> &hook)
+{
+    dlgFirstSyllableColor.execHook = hook;
+    dlgSecondSyllableColor.execHook = hook;
+}
+
+TDrawingSurface::TWordStyle TPresentationForm::wordStyle(const TPresentationSettings &settings)
+{
+    TDrawingSurface::TWordStyle style;
+    style.shrinkToFit = settings.shrinkLongWords;
+    style.syllableColors = settings.syllableColors;
+    style.firstSyllableColor = colorFromValue(settings.firstSyllableColor);
+    style.secondSyllableColor = colorFromValue(settings.secondSyllableColor);
+    return style;
+}
+
+void TPresentationForm::chooseColor(TColorDialog &dialog, QPushButton &button)
+{
+    if (dialog.execute(this))
+        showColor(button, dialog.color);
+    optionsChanged();
+}
+
+void TPresentationForm::showColor(QPushButton &button, std::uint32_t value)
+{
+    QPixmap swatch(32, 16);
+    swatch.fill(colorFromValue(value));
+    button.setIcon(swatch);
+    button.setIconSize(swatch.size());
+}
+
+void TPresentationForm::optionsChanged()
+{
+    const TPresentationSettings current = settings();
+    btnFirstSyllableColor->setEnabled(current.syllableColors);
+    btnSecondSyllableColor->setEnabled(current.syllableColors);
+    FPreview->setWordStyle(wordStyle(current));
+}

@@ -1,0 +1,221 @@
+#include "TMainFormFixture.h"
+#include "core/WordFlash.h"
+#include "frmMain/TDrawingSurface.h"
+#include "frmMain/TFontDialog.h"
+#include "frmPresentation/TPresentationControl.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString kLongWord = QStringLiteral("Donaudampfschifffahrtsgesellschaftskapitänsmütze");
+
+// A surface in the default word font (Arial, 90 points) on white.
+void setUpSurface(TDrawingSurface &surface, QSize size)
+{
+    surface.resize(size);
+    surface.setCanvasFont(TFontDialog::toQFont(TWordFont{}));
+    surface.setCanvasTextColor(Qt::black);
+    surface.setBrushColor(Qt::white);
+}
+
+// The word's frame as a flash makes it: placed by the flash's rule.
+TDrawingSurface::TFrames wordFrames(const TDrawingSurface &surface, const QString &word)
+{
+    const QSize extent = surface.textExtent(word);
+    const TFlashPosition position =
+        flashPosition(surface.width(), surface.height(), extent.width(), extent.height());
+    return surface.renderFrames(position.x, position.y, word);
+}
+
+// The pixels that are not the background, as a mask.
+QImage inkMask(const QImage &image)
+{
+    QImage mask(image.size(), QImage::Format_Mono);
+    const QRgb background = qRgb(255, 255, 255);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            mask.setPixel(x, y, (image.pixel(x, y) | 0xFF000000u) != background ? 1 : 0);
+    return mask;
+}
+
+// How many pixels are mostly of this hue: blue, red or grey.
+int pixelsOf(const QImage &image, char hue)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = QColor::fromRgb(image.pixel(x, y));
+            const bool blue = c.blue() > 200 && c.red() < 60 && c.green() < 60;
+            const bool red = c.red() > 200 && c.blue() < 60 && c.green() < 60;
+            const bool dark = c.red() < 60 && c.green() < 60 && c.blue() < 60;
+            count += (hue == 'b' && blue) || (hue == 'r' && red) || (hue == 'k' && dark);
+        }
+    return count;
+}
+
+TDrawingSurface &mainSurface(TMainFormFixture &fixture)
+{
+    return *fixture.form->findChild<TDrawingSurface *>();
+}
+
+} // namespace
+
+class TestWordPresentation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The word that a new user's first try showed as "fahrtsgesellsch" is shown
+    // whole in the default font and window: smaller, inside the margins.
+    void longWordShownWholeInTheDefaultWindow()
+    {
+        TMainFormFixture fixture;
+        fixture.start();
+        const TDrawingSurface &surface = mainSurface(fixture);
+        QVERIFY(surface.wordStyle().shrinkToFit);
+        QVERIFY(surface.fontFor(kLongWord).pixelSize() < surface.canvasFont().pixelSize());
+        const QSize extent = surface.textExtent(kLongWord);
+        const TFlashPosition position =
+            flashPosition(surface.width(), surface.height(), extent.width(), extent.height());
+        QVERIFY2(position.x >= 0 && position.x + extent.width() <= surface.width(),
+                 qPrintable(QStringLiteral("%1 + %2 in %3")
+                                .arg(position.x)
+                                .arg(extent.width())
+                                .arg(surface.width())));
+        // Not a pixel of ink is cut off: the frame's area lies inside the surface.
+        const TDrawingSurface::TFrames frames = wordFrames(surface, kLongWord);
+        QVERIFY(frames.area.left() > 0);
+        QVERIFY(frames.area.right() < surface.width() - 1);
+        QVERIFY(surface.fitsWhole(kLongWord));
+        // Just small enough: one pixel larger would not fit.
+        QFont larger = surface.fontFor(kLongWord);
+        larger.setPixelSize(larger.pixelSize() + 1);
+        QVERIFY(QFontMetrics(larger).horizontalAdvance(kLongWord) >
+                surface.width() - 2 * presentation::kFitMargin);
+    }
+
+    void wordsThatFitAreDrawnAsBefore_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::newRow("short") << QStringLiteral("Haus");
+        QTest::newRow("two syllables") << QStringLiteral("Zwiebel");
+        QTest::newRow("umlauts") << QStringLiteral("Bäckerei");
+        QTest::newRow("wide but fitting") << QStringLiteral("Hubschrauber");
+    }
+    void wordsThatFitAreDrawnAsBefore()
+    {
+        QFETCH(QString, word);
+        TDrawingSurface fixed;
+        setUpSurface(fixed, QSize(784, 430));
+        TDrawingSurface::TWordStyle style;
+        style.shrinkToFit = false;
+        fixed.setWordStyle(style);
+        TDrawingSurface shrinking;
+        setUpSurface(shrinking, QSize(784, 430));
+        QVERIFY(shrinking.fitsWhole(word));
+        QCOMPARE(shrinking.textExtent(word), fixed.textExtent(word));
+        const TDrawingSurface::TFrames before = wordFrames(fixed, word);
+        const TDrawingSurface::TFrames after = wordFrames(shrinking, word);
+        QCOMPARE(after.area, before.area);
+        QVERIFY(after.word == before.word);
+    }
+
+    // Turned off, the size stays fixed: the word is cut, and the surface says so.
+    void longWordAtTheFixedSize()
+    {
+        TDrawingSurface surface;
+        setUpSurface(surface, QSize(784, 430));
+        TDrawingSurface::TWordStyle style;
+        style.shrinkToFit = false;
+        surface.setWordStyle(style);
+        QCOMPARE(surface.fontFor(kLongWord), surface.canvasFont());
+        QVERIFY(!surface.fitsWhole(kLongWord));
+        const TDrawingSurface::TFrames frames = wordFrames(surface, kLongWord);
+        QCOMPARE(frames.area.left(), 0);
+        QCOMPARE(frames.area.right(), surface.width() - 1);
+    }
+
+    // The record says whether the word was cut at the surface's edges.
+    void recordSaysWhetherTheWordFit_data()
+    {
+        QTest::addColumn<bool>("shrink");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("didNotFit");
+        QTest::newRow("shrunk") << true << kLongWord << false;
+        QTest::newRow("fixed size") << false << kLongWord << true;
+        QTest::newRow("short word, fixed size") << false << QStringLiteral("Haus") << false;
+    }
+    void recordSaysWhetherTheWordFit()
+    {
+        QFETCH(bool, shrink);
+        QFETCH(QString, word);
+        QFETCH(bool, didNotFit);
+        TMainFormFixture fixture;
+        fixture.start();
+        TPresentationSettings settings;
+        settings.shrinkLongWords = shrink;
+        fixture.form->presentation().setSettings(settings);
+        fixture.load(fixture.writeList(QStringLiteral("lang.txt"), word.toUtf8()));
+        fixture.click("btnDisplay");
+        QCOMPARE(fixture.form->flashRecord().size(), qsizetype(1));
+        QCOMPARE(fixture.form->flashRecord().at(0).didNotFit, didNotFit);
+    }
+
+    // Drawn per syllable, the word keeps every pixel of its outline: only the
+    // colours differ from the word in one colour.
+    void syllableColorsKeepTheOutline_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("shrink");
+        QTest::newRow("two syllables") << QStringLiteral("Zwiebel") << true;
+        QTest::newRow("three syllables") << QStringLiteral("Schmetterling") << true;
+        QTest::newRow("kerning pair at a split") << QStringLiteral("Kaffeetasse") << true;
+        QTest::newRow("shrunk long word") << kLongWord << true;
+        QTest::newRow("long word at the fixed size") << kLongWord << false;
+    }
+    void syllableColorsKeepTheOutline()
+    {
+        QFETCH(QString, word);
+        QFETCH(bool, shrink);
+        TDrawingSurface plain;
+        setUpSurface(plain, QSize(784, 430));
+        TDrawingSurface::TWordStyle style;
+        style.shrinkToFit = shrink;
+        plain.setWordStyle(style);
+        TDrawingSurface colored;
+        setUpSurface(colored, QSize(784, 430));
+        style.syllableColors = true;
+        colored.setWordStyle(style);
+
+        const TDrawingSurface::TFrames one = wordFrames(plain, word);
+        const TDrawingSurface::TFrames two = wordFrames(colored, word);
+        QCOMPARE(two.area, one.area);
+        QVERIFY(inkMask(two.word) == inkMask(one.word));
+        QVERIFY(pixelsOf(two.word, 'b') > 100);
+        QVERIFY(pixelsOf(two.word, 'r') > 100);
+        QCOMPARE(pixelsOf(two.word, 'k'), 0);
+
+        // Both colours the word's own: the very same pixels as without syllables.
+        style.firstSyllableColor = Qt::black;
+        style.secondSyllableColor = Qt::black;
+        colored.setWordStyle(style);
+        QVERIFY(wordFrames(colored, word).word == one.word);
+    }
+
+    void wordWithoutSplitStaysOneColour()
+    {
+        TDrawingSurface surface;
+        setUpSurface(surface, QSize(784, 430));
+        TDrawingSurface::TWordStyle style;
+        style.syllableColors = true;
+        surface.setWordStyle(style);
+        const TDrawingSurface::TFrames frames = wordFrames(surface, QStringLiteral("Haus"));
+        QCOMPARE(pixelsOf(frames.word, 'b'), 0);
+        QCOMPARE(pixelsOf(frames.word, 'r'), 0);
+        QVERIFY(pixelsOf(frames.word, 'k') > 100);
+    }
+};
+
+QTEST_MAIN(TestWordPresentation)
+#include "tst_wordpresentation.moc"
