@@ -3,9 +3,15 @@
 #include "TFlashProbe.h"
 #include "TPresentClock.h"
 
+#include <QRect>
+
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
+#include <utility>
+#include <vector>
 
 // What the simulated monitor saw of one flash: in how many refreshes the word
 // was on the screen. Times are CLOCK_MONOTONIC nanoseconds.
@@ -35,6 +41,24 @@ struct TFrameFlash
     bool counted() const { return shown && cleared && !cameBack && !late; }
 };
 
+// What the monitor saw of a flash with a fixation mark before the word and a mask
+// after it: the frames in order, told apart by the ink in the word's place (the
+// mark a small cross, then the word, then the mask, a row of '#').
+struct TPartsFlash
+{
+    // Seen from its first frame back to the blank, which stayed.
+    bool complete = false;
+    bool late = false;
+    bool serverLate = false;
+    // Runs of frames with the same ink, in order: the ink and how many frames.
+    std::vector<std::pair<int, int>> runs;
+
+    // The frames of the mark, the word and the mask, where there were exactly
+    // three runs and the mark's ink was the least.
+    std::optional<std::array<int, 3>> parts() const;
+    bool counted() const { return complete && !late; }
+};
+
 // A monitor on the X server's Present clock: it takes one sample of the word's
 // pixels in the middle of every frame, as a screen that shows one picture per
 // refresh would, and never skips a frame.
@@ -49,9 +73,17 @@ public:
     TFrameFlash follow(const std::function<void()> &trigger, int requestedMs, int timeoutMs,
                        int afterMs);
 
+    // The same for a flash with a mark and a mask, sampling the ink in the
+    // word's place (band, on the screen) in the middle of every frame.
+    TPartsFlash followParts(const std::function<void()> &trigger, const TFramebuffer &screen,
+                            const QRect &band, int timeoutMs, int afterMs);
+
 private:
     // Sleeps until the middle of the frame and samples it.
     bool sample(std::uint64_t msc, std::int64_t &lateNs);
+    // Sleeps until the middle of the frame and counts the ink in the band.
+    int sampleInk(std::uint64_t msc, std::int64_t &lateNs, const TFramebuffer &screen,
+                  const QRect &band);
 
     TPresentClock &FClock;
     const TFlashProbe &FProbe;

@@ -28,10 +28,13 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <unistd.h>
 
@@ -56,6 +59,10 @@ struct TOptions
     // Frame counts the self-test presents, instead of the program's times.
     std::vector<int> selfTestFrames{1, 2, 3, 6, 15};
     bool selfTest = false;
+    // Flashes with the fixation mark and the mask, each part's frames counted.
+    bool parts = false;
+    int markMs = 500;
+    int maskMs = 100;
 };
 
 constexpr int kTimeoutMs = 3000;
@@ -92,6 +99,10 @@ TOptions parseOptions(const QStringList &arguments)
     TOptions options;
     for (int i = 1; i < arguments.size(); ++i) {
         const QString &name = arguments.at(i);
+        if (name == QLatin1String("--parts")) {
+            options.parts = true;
+            continue;
+        }
         if (name == QLatin1String("--self-test")) {
             options.selfTest = true;
             continue;
@@ -117,6 +128,10 @@ TOptions parseOptions(const QStringList &arguments)
             options.selfTestFrames = numbers(value);
         else if (name == QLatin1String("--quiet-wait"))
             options.quietWaitS = value.toInt();
+        else if (name == QLatin1String("--mark-ms"))
+            options.markMs = numbers(value).front();
+        else if (name == QLatin1String("--mask-ms"))
+            options.maskMs = numbers(value).front();
         else if (name == QLatin1String("--csv"))
             options.csv = value;
         else
@@ -146,10 +161,119 @@ TOptions parseOptions(const QStringList &arguments)
             "usage: frame_benchmark --program PATH [--desktops plain,sway,reader] "
             "[--times 35,50,...] [--flashes N] [--loads idle,loaded] "
             "[--timings counter,locked] [--runs user+rtkit,user,root] [--quiet-wait S] "
-            "[--csv FILE]\n"
+            "[--csv FILE] [--parts [--mark-ms 500] [--mask-ms 100]]\n"
             "       frame_benchmark --self-test [--frames 1,2,3,...] "
             "[--flashes N] [--loads idle,loaded]"));
     return options;
+}
+
+// The flashes of one display time, timing and load with the fixation mark and
+// the mask on, and what the program said of each word.
+struct TPartsSeries
+{
+    QString desktop;
+    QString load;
+    QString timing;
+    int requestedMs = 0;
+    std::array<int, 3> expected{};
+    std::vector<TPartsFlash> flashes;
+    std::vector<TProgramFlash> program;
+
+    int counted() const
+    {
+        return int(std::count_if(flashes.begin(), flashes.end(),
+                                 [](const TPartsFlash &flash) { return flash.counted(); }));
+    }
+    // Counted flashes with each part its expected frames.
+    int exact() const
+    {
+        return int(std::count_if(flashes.begin(), flashes.end(), [this](const TPartsFlash &flash) {
+            return flash.counted() && flash.parts() == expected;
+        }));
+    }
+    // Counted flashes whose word the program counted as the monitor did (the
+    // lock, and the counter timing through a compositor; -1 elsewhere).
+    int agreeing() const
+    {
+        if (timing == QLatin1String("counter") && desktop == QLatin1String("plain"))
+            return -1;
+        int agreeing = 0;
+        for (std::size_t i = 0; i < flashes.size() && i < program.size(); ++i)
+            agreeing += flashes[i].counted() && flashes[i].parts() &&
+                        (*flashes[i].parts())[1] == program[i].shown;
+        return agreeing;
+    }
+    // "30: 9, 31: 1" for one part over the counted flashes; "?" for those whose
+    // parts were not told apart.
+    QString distribution(int part) const
+    {
+        std::map<int, int> counts;
+        int unknown = 0;
+        for (const TPartsFlash &flash : flashes)
+            if (flash.counted()) {
+                if (const auto parts = flash.parts())
+                    ++counts[(*parts)[std::size_t(part)]];
+                else
+                    ++unknown;
+            }
+        QStringList items;
+        for (const auto &[frames, count] : counts)
+            items << QStringLiteral("%1: %2").arg(frames).arg(count);
+        if (unknown)
+            items << QStringLiteral("?: %1").arg(unknown);
+        return items.join(QStringLiteral(", "));
+    }
+};
+
+void printPartsTables(const std::vector<TPartsSeries> &all, const TOptions &options)
+{
+    QTextStream out(stdout);
+    out << "\nWith the fixation mark (" << options.markMs << " ms) and the mask (" << options.maskMs
+        << " ms): refreshes of each part\n";
+    QString title;
+    for (const TPartsSeries &series : all) {
+        const QString seriesTitle = series.desktop + QStringLiteral(", ") + series.load +
+                                    QStringLiteral(", ") + series.timing;
+        if (seriesTitle != title) {
+            title = seriesTitle;
+            out << "\n"
+                << title << "\n"
+                << QStringLiteral("%1 %2 %3 %4  %5 %6 %7 %8 %9\n")
+                       .arg(QStringLiteral("requested"), 9)
+                       .arg(QStringLiteral("mark/word/mask"), 14)
+                       .arg(QStringLiteral("count"), 5)
+                       .arg(QStringLiteral("exact"), 5)
+                       .arg(QStringLiteral("mark"), -14)
+                       .arg(QStringLiteral("word"), -14)
+                       .arg(QStringLiteral("mask"), -14)
+                       .arg(QStringLiteral("agree"), 5)
+                       .arg(QStringLiteral("target"), 6);
+        }
+        const int counted = series.counted();
+        const int agreeing = series.agreeing();
+        const bool met =
+            counted > 0 && series.exact() == counted && (agreeing < 0 || agreeing == counted);
+        out << QStringLiteral("%1 %2 %3 %4  %5 %6 %7 %8 %9\n")
+                   .arg(QStringLiteral("%1 ms").arg(series.requestedMs), 9)
+                   .arg(QStringLiteral("%1/%2/%3")
+                            .arg(series.expected[0])
+                            .arg(series.expected[1])
+                            .arg(series.expected[2]),
+                        14)
+                   .arg(counted, 5)
+                   .arg(series.exact(), 5)
+                   .arg(series.distribution(0), -14)
+                   .arg(series.distribution(1), -14)
+                   .arg(series.distribution(2), -14)
+                   .arg(agreeing < 0 ? QStringLiteral("-") : QString::number(agreeing), 5)
+                   .arg(met ? QStringLiteral("met") : QStringLiteral("MISSED"), 6);
+    }
+    out << "\nmark/word/mask: the refreshes each part should last (the nearest whole number); "
+           "count: flashes seen from start to end with the monitor on time; exact: those with "
+           "every part its refreshes; mark, word, mask: how many flashes lasted how many "
+           "refreshes (\"?\": parts not told apart); agree: flashes whose word the program "
+           "counted as the monitor did (\"-\": the counter timing on a plain X server counts "
+           "milliseconds).\n";
 }
 
 class TBenchmark
@@ -212,6 +336,53 @@ public:
         if (cpuBefore >= 0 && cpuAfter >= cpuBefore)
             series.programCpuSeconds = cpuAfter - cpuBefore;
         series.otherLoad = otherLoad.stop();
+        if (!run.close())
+            progress(QStringLiteral("  the program did not end cleanly"));
+        series.program = parseFlashLog(run.output());
+        return series;
+    }
+
+    // A series with the fixation mark and the mask on: each part's refreshes.
+    TPartsSeries measureParts(const QString &load, const QString &timing, int requestedMs,
+                              const QString &runAs)
+    {
+        waitForQuietMachine(FOptions.quietWaitS);
+        TPartsSeries series;
+        series.desktop = FDesktopName;
+        series.load = load;
+        series.timing = timing;
+        series.requestedMs = requestedMs;
+        series.expected = {framesFor(FOptions.markMs, FClock.periodMs()),
+                           framesFor(requestedMs, FClock.periodMs()),
+                           framesFor(FOptions.maskMs, FClock.periodMs())};
+        TProgramRun run(FDesktop, FOptions.program);
+        if (!runAs.isEmpty())
+            run.runAs(runAs == QLatin1String("root") ? QString() : QStringLiteral("nobody"),
+                      runAs == QLatin1String("user+rtkit") ? FRealtimeKitBus
+                                                           : TPrivateBus::missingAddress());
+        run.setExtraSettings(
+            QByteArray(timing == QLatin1String("locked") ? "FrameLocked=1\r\n"
+                                                         : "FrameLocked=0\r\n") +
+            "FixationMark=1\r\nFixationMarkMS=" + QByteArray::number(FOptions.markMs) +
+            "\r\nMask=1\r\nMaskMS=" + QByteArray::number(FOptions.maskMs) + "\r\n");
+        QString error;
+        if (!run.start(requestedMs, error))
+            fail(error);
+        if (!readerScreen().isEmpty() && !run.openReaderView(readerScreen(), error))
+            fail(error);
+        const QRect band = readerScreen().isEmpty() ? run.surface() : readerScreen();
+        const TFramebuffer &screen = FDesktop.screen().framebuffer();
+        // The refresh period is measured once the window shows.
+        QThread::msleep(1500);
+        for (int i = 0; i < FOptions.flashes && !stopRequested; ++i) {
+            FClock.update();
+            series.flashes.push_back(FMonitor.followParts(
+                [this] { FKeys.sendAltKey(FKey); }, screen, band, kTimeoutMs, FOptions.pauseMs));
+            if (!series.flashes.back().complete) {
+                progress(QStringLiteral("  the flash did not end as one; series ended"));
+                break;
+            }
+        }
         if (!run.close())
             progress(QStringLiteral("  the program did not end cleanly"));
         series.program = parseFlashLog(run.output());
@@ -322,6 +493,7 @@ int run(const TOptions &options)
     const QString machine = machineDescription();
     QStringList clocks;
     std::vector<TFrameSeries> all;
+    std::vector<TPartsSeries> partsSeries;
     // The system's RealtimeKit service on a private bus, for the program as nobody.
     QStringList runs = options.runs;
     TRealtimeKitSession realtimeKit;
@@ -377,9 +549,10 @@ int run(const TOptions &options)
                 continue;
             }
             for (const QString &timing : options.timings)
-                for (const QString &runAs : timing == QLatin1String("locked")
-                                                ? runsOn(desktopName, runs)
-                                                : QStringList{QString()})
+                for (const QString &runAs : timing != QLatin1String("locked")
+                                                ? QStringList{QString()}
+                                            : options.parts ? runsOn(desktopName, runs).mid(0, 1)
+                                                            : runsOn(desktopName, runs))
                     for (const int requestedMs : options.times) {
                         if (stopRequested)
                             break;
@@ -388,7 +561,12 @@ int run(const TOptions &options)
                                 .arg(desktopName, load, timing,
                                      runAs.isEmpty() ? QString() : QStringLiteral(", ") + runAs)
                                 .arg(requestedMs));
-                        all.push_back(benchmark.measureProgram(load, timing, requestedMs, runAs));
+                        if (options.parts)
+                            partsSeries.push_back(
+                                benchmark.measureParts(load, timing, requestedMs, runAs));
+                        else
+                            all.push_back(
+                                benchmark.measureProgram(load, timing, requestedMs, runAs));
                     }
         }
         clocks << QStringLiteral("%1: %2 ms per frame (%3 Hz), %4 of %5 notifications off the "
@@ -416,6 +594,10 @@ int run(const TOptions &options)
         QTextStream(stdout) << "(ended early on request)\n";
     const QStringList timings =
         options.selfTest ? QStringList{QStringLiteral("present")} : options.timings;
+    if (options.parts) {
+        printPartsTables(partsSeries, options);
+        return 0;
+    }
     printTables(all, options.desktops, options.loads, timings);
     if (!options.selfTest)
         printLatencies(all, options.desktops, options.loads);

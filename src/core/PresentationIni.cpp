@@ -23,6 +23,14 @@ void writeColor(TIniFile &ini, const QString &section, const QString &key, std::
 TPresentationSettings readSettings(const TIniFile &ini, const QString &section)
 {
     TPresentationSettings settings;
+    settings.fixationMark =
+        ini.readBool(section, QStringLiteral("FixationMark"), settings.fixationMark);
+    settings.fixationMarkMS =
+        ini.readInteger(section, QStringLiteral("FixationMarkMS"), settings.fixationMarkMS);
+    settings.varyFixationMark =
+        ini.readBool(section, QStringLiteral("VaryFixationMark"), settings.varyFixationMark);
+    settings.mask = ini.readBool(section, QStringLiteral("Mask"), settings.mask);
+    settings.maskMS = ini.readInteger(section, QStringLiteral("MaskMS"), settings.maskMS);
     settings.syllableColors =
         ini.readBool(section, QStringLiteral("SyllableColors"), settings.syllableColors);
     settings.firstSyllableColor =
@@ -36,6 +44,11 @@ TPresentationSettings readSettings(const TIniFile &ini, const QString &section)
 
 void writeSettings(TIniFile &ini, const QString &section, const TPresentationSettings &settings)
 {
+    ini.writeBool(section, QStringLiteral("FixationMark"), settings.fixationMark);
+    ini.writeInteger(section, QStringLiteral("FixationMarkMS"), settings.fixationMarkMS);
+    ini.writeBool(section, QStringLiteral("VaryFixationMark"), settings.varyFixationMark);
+    ini.writeBool(section, QStringLiteral("Mask"), settings.mask);
+    ini.writeInteger(section, QStringLiteral("MaskMS"), settings.maskMS);
     ini.writeBool(section, QStringLiteral("SyllableColors"), settings.syllableColors);
     writeColor(ini, section, QStringLiteral("FirstSyllableColor"), settings.firstSyllableColor);
     writeColor(ini, section, QStringLiteral("SecondSyllableColor"), settings.secondSyllableColor);

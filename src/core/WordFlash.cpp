@@ -85,8 +85,29 @@ static void waitForScreen(TFlashHost &host, TFlashScreen &screen, bool (TFlashSc
         host.waitForEvents(screen.nextReportDue());
 }
 
+// The counter timing's word (and mask): the display time from the word's onset.
+static void showWordOnCounter(TFlashHost &host, TFlashScreen &screen, std::int32_t displayTimeMS,
+                              std::int64_t counterFrequency, const TFlashParts &parts)
+{
+    screen.showWord();
+    std::optional<std::int64_t> onset;
+    while (!(onset = screen.wordOnset()) && !host.flashAborted())
+        host.waitForEvents(screen.nextReportDue());
+    if (!onset)
+        return;
+    if (screen.showBlankAfter(displayTimeMS)) {
+        waitForScreen(host, screen, &TFlashScreen::settled);
+    } else if (waitDisplayTime(host, *onset, displayTimeMS, counterFrequency)) {
+        screen.displayTimeOver();
+        if (parts.maskMS > 0)
+            if (const std::optional<std::int64_t> maskOnset = screen.showMaskNow())
+                waitDisplayTime(host, *maskOnset, parts.maskMS, counterFrequency);
+    }
+}
+
 void runWordFlash(TFlashHost &host, TFlashScreen &screen, const QString &word,
-                  std::int32_t displayTimeMS, std::int64_t counterFrequency, TFlashTiming timing)
+                  std::int32_t displayTimeMS, std::int64_t counterFrequency, TFlashTiming timing,
+                  const TFlashParts &parts)
 {
     {
         TPriorityRestore priorities(host);
@@ -100,23 +121,21 @@ void runWordFlash(TFlashHost &host, TFlashScreen &screen, const QString &word,
         std::int32_t canvasHeight = 0;
         host.canvasSize(canvasWidth, canvasHeight);
         const TFlashPosition position = flashPosition(canvasWidth, canvasHeight, width, height);
-        screen.prepareFrames(position.x, position.y, word);
+        screen.prepareFrames(position.x, position.y, word, parts);
 
         if (timing == TFlashTiming::RefreshLocked && screen.showLocked(displayTimeMS)) {
-            // Both frames are with the display, which shows the blank one a whole
-            // number of refreshes after the word.
+            // Every frame is with the display, which shows each a whole number of
+            // refreshes after the one before.
             waitForScreen(host, screen, &TFlashScreen::settled);
         } else {
-            screen.showWord();
-            std::optional<std::int64_t> onset;
-            while (!(onset = screen.wordOnset()) && !host.flashAborted())
-                host.waitForEvents(screen.nextReportDue());
-            if (onset) {
-                if (screen.showBlankAfter(displayTimeMS))
-                    waitForScreen(host, screen, &TFlashScreen::settled);
-                else if (waitDisplayTime(host, *onset, displayTimeMS, counterFrequency))
-                    screen.displayTimeOver();
-            }
+            // A mark the screen cannot hand over with the word has its time on
+            // the counter; the screen knows whether it was taken away meanwhile.
+            bool markOver = true;
+            if (parts.markMS > 0)
+                if (const std::optional<std::int64_t> markOnset = screen.showMarkAlone())
+                    markOver = waitDisplayTime(host, *markOnset, parts.markMS, counterFrequency);
+            if (markOver)
+                showWordOnCounter(host, screen, displayTimeMS, counterFrequency, parts);
         }
     }
     host.clearCanvas();

@@ -37,6 +37,14 @@ public:
     virtual bool flashAborted() = 0;
 };
 
+// What a flash shows besides the word: a fixation mark where the word will be,
+// before it, and a mask over its place after it. 0 ms: none.
+struct TFlashParts
+{
+    std::int32_t markMS = 0;
+    std::int32_t maskMS = 0;
+};
+
 // The way a flash's frames reach the screen: painted by the program itself, or
 // handed to the display server, which shows them at a refresh and reports when.
 class TFlashScreen
@@ -45,13 +53,20 @@ public:
     virtual ~TFlashScreen() = default;
 
     // Makes the word's frame, with the top-left corner of the word's text box at
-    // (x, y), and the blank frame. Nothing changes on the screen yet.
-    virtual void prepareFrames(std::int32_t x, std::int32_t y, const QString &word) = 0;
+    // (x, y), the blank frame, and the mark's and the mask's frames when the
+    // parts ask for them. Nothing changes on the screen yet.
+    virtual void prepareFrames(std::int32_t x, std::int32_t y, const QString &word,
+                               const TFlashParts &parts) = 0;
     // The refresh-locked timing: hands both frames over at once, the word for the
     // whole number of refreshes nearest to the display time. False when this
     // screen cannot lock to the refresh now; the counter timing then shows the word.
     virtual bool showLocked(std::int32_t displayTimeMS) = 0;
-    // The counter timing: puts the word on the screen as soon as it can.
+    // The counter timing with a mark, where the screen cannot hand the mark over
+    // together with the word: shows the mark now and returns when it reached the
+    // screen. Nothing where showWord() shows the mark before the word itself.
+    virtual std::optional<std::int64_t> showMarkAlone() { return std::nullopt; }
+    // The counter timing: puts the word on the screen as soon as it can, after
+    // the mark's refreshes where it shows the mark.
     virtual void showWord() = 0;
     // The counter timing, once the word is on the screen: where the screen is
     // refreshed by a compositor, hands the blank frame over for the refresh that
@@ -62,6 +77,10 @@ public:
     // The counter timing: the display time has passed on the counter. A word
     // blanked before this (by a key, a dialog, a flash inside this one) was cut short.
     virtual void displayTimeOver() = 0;
+    // The counter timing, its display time over, with a mask: replaces the word by
+    // the mask now and returns when; the mask's time counts from there. Nothing
+    // where the screen has the mask handed over already or cannot show it.
+    virtual std::optional<std::int64_t> showMaskNow() { return std::nullopt; }
     // The counter value at which the word reached the screen; nothing while it is
     // still on its way. The display time counts from here.
     virtual std::optional<std::int64_t> wordOnset() = 0;
@@ -110,4 +129,4 @@ enum class TFlashTiming
 
 void runWordFlash(TFlashHost &host, TFlashScreen &screen, const QString &word,
                   std::int32_t displayTimeMS, std::int64_t counterFrequency,
-                  TFlashTiming timing = TFlashTiming::Counter);
+                  TFlashTiming timing = TFlashTiming::Counter, const TFlashParts &parts = {});

@@ -4,6 +4,7 @@
 #include "core/Syllables.h"
 #include "platform/Display.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
@@ -163,14 +164,93 @@ QSize TDrawingSurface::textExtent(const QString &text) const
     return extentOf(laidOutPart(text));
 }
 
-void TDrawingSurface::drawText(int x, int y, const QString &text)
+void TDrawingSurface::drawText(int x, int y, const QString &text, TFramePart part)
 {
     FShownText = laidOutPart(text);
+    FShownPart = part;
     // The syllables are found now, before the word's time starts, not while painting.
     syllableSplits(FShownText);
     FTextOrigin = QPoint(x, y);
-    FTextRect = inkRect(x, y, FShownText);
+    // What was drawn before (a mark, the word before its mask) goes.
     FDirty += FTextRect;
+    FTextRect = partRect(x, y, FShownText, part);
+    FDirty += FTextRect;
+}
+
+TDrawingSurface::TMark TDrawingSurface::markFor(int x, int y, const QString &part) const
+{
+    const QFont font = partFont(part);
+    const int pixelSize = QFontInfo(font).pixelSize();
+    TMark mark;
+    mark.centre = QRect(QPoint(x, y), extentOf(part)).center();
+    // A small cross, a fraction of the letters' size, never a dot.
+    mark.arm = std::max(4, pixelSize / 8);
+    mark.thickness = std::max(2, pixelSize / 24);
+    return mark;
+}
+
+TDrawingSurface::TMask TDrawingSurface::maskFor(int x, int y, const QString &part) const
+{
+    const QFontMetrics metrics(partFont(part));
+    const int wordWidth = extentOf(part).width();
+    const int hashWidth = std::max(1, metrics.horizontalAdvance(QLatin1Char('#')));
+    TMask mask;
+    mask.text = QString(std::max(1, qRound(double(wordWidth) / hashWidth)), QLatin1Char('#'));
+    const int maskWidth = metrics.horizontalAdvance(mask.text);
+    mask.origin = QPoint(x + (wordWidth - maskWidth) / 2, y);
+    return mask;
+}
+
+QRect TDrawingSurface::partRect(int x, int y, const QString &part, TFramePart framePart) const
+{
+    switch (framePart) {
+    case TFramePart::Mark: {
+        const TMark mark = markFor(x, y, part);
+        const int reach = mark.arm + mark.thickness + 2;
+        return QRect(mark.centre - QPoint(reach, reach), QSize(2 * reach + 1, 2 * reach + 1));
+    }
+    case TFramePart::Mask: {
+        const TMask mask = maskFor(x, y, part);
+        const QFontMetrics metrics(partFont(part));
+        const QRect box(mask.origin, QSize(metrics.horizontalAdvance(mask.text), metrics.height()));
+        const QRect ink =
+            metrics.boundingRect(mask.text).translated(mask.origin.x(), y + metrics.ascent());
+        return box.united(ink).adjusted(-2, -2, 2, 2);
+    }
+    case TFramePart::Word:
+        break;
+    }
+    return inkRect(x, y, part);
+}
+
+void TDrawingSurface::paintPart(QPainter &painter, QPoint origin, const QString &part,
+                                TFramePart framePart) const
+{
+    switch (framePart) {
+    case TFramePart::Mark: {
+        const TMark mark = markFor(origin.x(), origin.y(), part);
+        const int half = mark.thickness / 2;
+        painter.fillRect(QRect(mark.centre.x() - mark.arm, mark.centre.y() - half, 2 * mark.arm + 1,
+                               mark.thickness),
+                         FTextColor);
+        painter.fillRect(QRect(mark.centre.x() - half, mark.centre.y() - mark.arm, mark.thickness,
+                               2 * mark.arm + 1),
+                         FTextColor);
+        return;
+    }
+    case TFramePart::Mask: {
+        const TMask mask = maskFor(origin.x(), origin.y(), part);
+        const QFont font = partFont(part);
+        painter.setFont(font);
+        painter.setPen(FTextColor);
+        painter.drawText(QPoint(mask.origin.x(), mask.origin.y() + QFontMetrics(font).ascent()),
+                         mask.text);
+        return;
+    }
+    case TFramePart::Word:
+        break;
+    }
+    paintText(painter, origin, part);
 }
 
 QRect TDrawingSurface::inkRect(int x, int y, const QString &part) const
@@ -227,11 +307,17 @@ void TDrawingSurface::paintText(QPainter &painter, QPoint origin, const QString 
 }
 
 TDrawingSurface::TFrames TDrawingSurface::renderFrames(int x, int y, const QString &text,
-                                                       const QRect &alsoCover) const
+                                                       const QRect &alsoCover, bool withMark,
+                                                       bool withMask) const
 {
     TFrames frames;
     const QString part = laidOutPart(text);
-    frames.area = part.isEmpty() ? QRect() : inkRect(x, y, part).intersected(rect());
+    QRect covered = part.isEmpty() ? QRect() : inkRect(x, y, part);
+    if (!part.isEmpty() && withMark)
+        covered |= partRect(x, y, part, TFramePart::Mark);
+    if (!part.isEmpty() && withMask)
+        covered |= partRect(x, y, part, TFramePart::Mask);
+    frames.area = covered.intersected(rect());
     if (frames.area.isEmpty()) {
         // Nothing of the word can be seen: the frames still mark its time, on a
         // few blank pixels in the middle of the surface.
@@ -251,13 +337,21 @@ TDrawingSurface::TFrames TDrawingSurface::renderFrames(int x, int y, const QStri
                 widget && widget->isVisible() && widget->geometry().intersects(frames.area))
                 widget->render(&painter, widget->pos() - frames.area.topLeft());
     };
-    frames.word = frames.blank.copy();
-    {
-        QPainter painter(&frames.word);
-        painter.translate(-frames.area.topLeft());
-        paintText(painter, QPoint(x, y), part);
-    }
-    paintControls(frames.word);
+    const auto framePainted = [&](TFramePart framePart) {
+        QImage image = frames.blank.copy();
+        {
+            QPainter painter(&image);
+            painter.translate(-frames.area.topLeft());
+            paintPart(painter, QPoint(x, y), part, framePart);
+        }
+        paintControls(image);
+        return image;
+    };
+    frames.word = framePainted(TFramePart::Word);
+    if (withMark)
+        frames.mark = framePainted(TFramePart::Mark);
+    if (withMask)
+        frames.mask = framePainted(TFramePart::Mask);
     paintControls(frames.blank);
     return frames;
 }
@@ -293,5 +387,5 @@ void TDrawingSurface::paintEvent(QPaintEvent *event)
     }
     painter.fillRect(event->rect(), FBrushColor);
     if (!FShownText.isEmpty())
-        paintText(painter, FTextOrigin, FShownText);
+        paintPart(painter, FTextOrigin, FShownText, FShownPart);
 }

@@ -57,14 +57,24 @@ public:
     // A text longer than kLongTextLength code units counts as its middle part only
     // (see laidOutPart), here and in drawText alike.
     QSize textExtent(const QString &text) const;
-    // Draws the text with the top-left corner of its text box at (x, y); shown by refresh().
-    void drawText(int x, int y, const QString &text);
+    // What a flash shows in the word's place: the word, a small cross at the
+    // centre of its text box before it, or after it a row of '#' as wide as the
+    // word, in its font, centred alike.
+    enum class TFramePart
+    {
+        Word,
+        Mark,
+        Mask
+    };
+    // Draws the text (or its mark or mask) with the top-left corner of its text
+    // box at (x, y); shown by refresh().
+    void drawText(int x, int y, const QString &text, TFramePart part = TFramePart::Word);
     // Brings what was drawn to the screen and waits until the display shows it.
     void refresh();
 
     // What the surface shows now: the word drawn last (its middle part when it is
-    // very long), empty when blank.
-    QString shownText() const { return FShownText; }
+    // very long), empty when blank or when it shows the word's mark or mask.
+    QString shownText() const { return FShownPart == TFramePart::Word ? FShownText : QString(); }
     QRect shownTextRect() const { return FTextRect; }
 
     // The part of the surface a word drawn at (x, y) would change (and alsoCover),
@@ -73,14 +83,19 @@ public:
     // both past the toolkit, which keeps seeing the surface blank. Area and
     // changed part (without the controls) in surface coordinates, images in
     // device pixels.
+    // The mark's and the mask's frames when asked for (null otherwise), the area
+    // covering them too.
     struct TFrames
     {
         QRect area;
         QRegion changed;
         QImage word;
         QImage blank;
+        QImage mark;
+        QImage mask;
     };
-    TFrames renderFrames(int x, int y, const QString &text, const QRect &alsoCover = {}) const;
+    TFrames renderFrames(int x, int y, const QString &text, const QRect &alsoCover = {},
+                         bool withMark = false, bool withMask = false) const;
 
     static constexpr qsizetype kLongTextLength = 2048;
     // The smallest size a long word is shrunk to; a word that does not fit even
@@ -108,6 +123,27 @@ private:
     // Every pixel a text drawn at (x, y) may touch, overhanging glyphs included.
     QRect inkRect(int x, int y, const QString &part) const;
     void paintText(QPainter &painter, QPoint origin, const QString &part) const;
+    // The mark's cross for a laid-out part at (x, y): its centre, half its width
+    // and the thickness of its bars.
+    struct TMark
+    {
+        QPoint centre;
+        int arm = 0;
+        int thickness = 0;
+    };
+    TMark markFor(int x, int y, const QString &part) const;
+    // The mask of a laid-out part at (x, y): its text and the top-left corner of
+    // its text box.
+    struct TMask
+    {
+        QString text;
+        QPoint origin;
+    };
+    TMask maskFor(int x, int y, const QString &part) const;
+    // Every pixel the word, its mark or its mask drawn at (x, y) may touch.
+    QRect partRect(int x, int y, const QString &part, TFramePart framePart) const;
+    void paintPart(QPainter &painter, QPoint origin, const QString &part,
+                   TFramePart framePart) const;
     // The surface without the controls that lie on it.
     QRegion uncoveredRegion() const;
 
@@ -125,6 +161,7 @@ private:
     QColor FBrushColor;
     QColor FWindowColor;
     QString FShownText;
+    TFramePart FShownPart = TFramePart::Word;
     QPoint FTextOrigin;
     // Every pixel the word may touch, overhanging glyphs included.
     QRect FTextRect;

@@ -35,21 +35,56 @@ void TWindowFlashScreen::noLongerShowing()
 
 // ---------------------------------------------------------------------------
 
-void TCanvasScreen::prepareFrames(std::int32_t x, std::int32_t y, const QString &word)
+void TCanvasScreen::prepareFrames(std::int32_t x, std::int32_t y, const QString &word,
+                                  const TFlashParts &)
 {
+    FX = x;
+    FY = y;
+    FWord = word;
     FSurface.drawText(x, y, word);
+}
+
+std::optional<std::int64_t> TCanvasScreen::showMarkAlone()
+{
+    FSurface.drawText(FX, FY, FWord, TDrawingSurface::TFramePart::Mark);
+    FSurface.refresh();
+    FMarkShown = true;
+    nowShowing();
+    return FClock.counter();
 }
 
 void TCanvasScreen::showWord()
 {
+    if (FMarkTakenAway) {
+        // Nothing comes of the word; its flash was cut short before it began.
+        FDrawnAt = FBlankedAt = FClock.counter();
+        FCutShort = true;
+        return;
+    }
+    if (FMarkShown)
+        FSurface.drawText(FX, FY, FWord);
     FSurface.refresh();
     // The word is on the screen as far as the program can tell.
     FDrawnAt = FClock.counter();
     nowShowing();
 }
 
+std::optional<std::int64_t> TCanvasScreen::showMaskNow()
+{
+    if (!FDrawnAt || FBlankedAt)
+        return std::nullopt;
+    FSurface.drawText(FX, FY, FWord, TDrawingSurface::TFramePart::Mask);
+    FSurface.refresh();
+    // The mask ends the word.
+    FBlankedAt = FClock.counter();
+    FCutShort = !FTimeOver;
+    return FBlankedAt;
+}
+
 void TCanvasScreen::blankWord()
 {
+    if (FMarkShown && !FDrawnAt)
+        FMarkTakenAway = true;
     if (FDrawnAt && !FBlankedAt) {
         FBlankedAt = FClock.counter();
         FCutShort = !FTimeOver;
@@ -82,12 +117,16 @@ TPresentScreen::TPresentScreen(TDrawingSurface &surface, QWidget &window, double
 
 TPresentScreen::~TPresentScreen() = default;
 
-void TPresentScreen::prepareFrames(std::int32_t x, std::int32_t y, const QString &word)
+void TPresentScreen::prepareFrames(std::int32_t x, std::int32_t y, const QString &word,
+                                   const TFlashParts &parts)
 {
     QWindow *window = FWindow.windowHandle();
-    if (FSurface.isVisible() && window) {
-        const TDrawingSurface::TFrames frames =
-            FSurface.renderFrames(x, y, word, std::exchange(FStaleArea, QRect()));
+    // The mark and the mask last whole refreshes: without the period the toolkit
+    // paints them, and the counter times them.
+    const bool withParts = parts.markMS > 0 || parts.maskMS > 0;
+    if (FSurface.isVisible() && window && (!withParts || FRefreshPeriodMS > 0)) {
+        const TDrawingSurface::TFrames frames = FSurface.renderFrames(
+            x, y, word, std::exchange(FStaleArea, QRect()), parts.markMS > 0, parts.maskMS > 0);
         // The frames go into the main window's own window, in its device pixels.
         const QPoint offset = FSurface.mapTo(&FWindow, QPoint());
         const qreal ratio = window->devicePixelRatio();
@@ -96,14 +135,43 @@ void TPresentScreen::prepareFrames(std::int32_t x, std::int32_t y, const QString
                                .toAlignedRect();
         FArea = frames.area;
         FChanged = frames.changed.translated(offset);
-        FPresented =
-            std::make_unique<platform::TPresentedFlash>(window, area, frames.word, frames.blank);
-        if (FPresented->isValid())
+        FPresented = std::make_unique<platform::TPresentedFlash>(
+            window, area, frames.word, frames.blank, frames.mark, frames.mask);
+        if (FPresented->isValid()) {
+            const auto refreshes = [this](std::int32_t ms) {
+                return ms > 0 ? frames::framesForDisplayTime(ms, FRefreshPeriodMS) : 0;
+            };
+            FPresented->setPartRefreshes(refreshes(parts.markMS), refreshes(parts.maskMS));
             return;
+        }
         FPresented.reset();
     }
     FFallback = std::make_unique<TCanvasScreen>(FSurface, FClock, showingSlot());
-    FFallback->prepareFrames(x, y, word);
+    FFallback->prepareFrames(x, y, word, parts);
+}
+
+std::optional<std::int64_t> TPresentScreen::showMarkAlone()
+{
+    // Handed over with the word, unless the toolkit paints.
+    return FFallback ? FFallback->showMarkAlone() : std::nullopt;
+}
+
+std::optional<std::int64_t> TPresentScreen::showMaskNow()
+{
+    if (FFallback)
+        return FFallback->showMaskNow();
+    // Through a compositor the mask was handed over with the blank's refresh.
+    if (!FHandedOver || FBlankedAt || FPresented->composited() || FPresented->finished() ||
+        !FPresented->wordSettled() || !FPresented->drawMaskNow())
+        return std::nullopt;
+    // Without a compositor the server's drawing is the screen: the mask ends the
+    // word now, as the blank would, and the server's answer says it is done.
+    platform::syncDisplay();
+    FBlankedAt = FClock.counter();
+    FCutShort = !FTimeOver;
+    FMaskDrawn = true;
+    FPresented->blankDrawn();
+    return FBlankedAt;
 }
 
 bool TPresentScreen::showLocked(std::int32_t displayTimeMS)
@@ -126,7 +194,7 @@ void TPresentScreen::showWord()
         return;
     }
     FHandedOverAt = FClock.counter();
-    FPresented->showWord();
+    FPresented->showWord(FRefreshPeriodMS);
     FHandedOver = true;
     nowShowing();
 }
@@ -172,7 +240,7 @@ bool TPresentScreen::settled()
     if (!FHandedOver)
         return true;
     FPresented->poll();
-    if (FPresented->finished())
+    if (FPresented->finished() && !FMaskDrawn)
         noLongerShowing();
     return FPresented->finished() || FBlankedAt.has_value();
 }
@@ -191,6 +259,13 @@ void TPresentScreen::blankWord()
     noLongerShowing();
     if (FFallback) {
         FFallback->blankWord();
+        return;
+    }
+    if (FMaskDrawn) {
+        // The mask drawn in the word's place goes the same way.
+        FMaskDrawn = false;
+        platform::fillOnScreen(FWindow.windowHandle(), FChanged, FSurface.brushColor());
+        platform::syncDisplay();
         return;
     }
     if (!FHandedOver || FBlankedAt || FPresented->finished())
@@ -221,7 +296,9 @@ void TPresentScreen::blankWord()
 
 QRect TPresentScreen::displayOnlyArea() const
 {
-    return FPresented && FHandedOver && !FPresented->finished() && !FBlankedAt ? FArea : QRect();
+    return FPresented && FHandedOver && ((!FPresented->finished() && !FBlankedAt) || FMaskDrawn)
+               ? FArea
+               : QRect();
 }
 
 double TPresentScreen::displayDelayShare() const

@@ -69,19 +69,28 @@ class TCanvasScreen : public TWindowFlashScreen
 public:
     using TWindowFlashScreen::TWindowFlashScreen;
 
-    void prepareFrames(std::int32_t x, std::int32_t y, const QString &word) override;
+    void prepareFrames(std::int32_t x, std::int32_t y, const QString &word,
+                       const TFlashParts &parts) override;
     bool showLocked(std::int32_t) override { return false; }
+    std::optional<std::int64_t> showMarkAlone() override;
     void showWord() override;
     bool showBlankAfter(std::int32_t) override { return false; }
     std::optional<std::int64_t> wordOnset() override { return FDrawnAt; }
     bool settled() override { return true; }
     std::int64_t nextReportDue() override { return FClock.counter(); }
     void blankWord() override;
+    std::optional<std::int64_t> showMaskNow() override;
     std::optional<TFlashShown> shown() const override;
     double displayDelayShare() const override { return 1.0; }
     QRect displayOnlyArea() const override { return {}; }
 
 private:
+    std::int32_t FX = 0;
+    std::int32_t FY = 0;
+    QString FWord;
+    bool FMarkShown = false;
+    // The mark was taken away before the word came: the word is not shown.
+    bool FMarkTakenAway = false;
     std::optional<std::int64_t> FDrawnAt;
     std::optional<std::int64_t> FBlankedAt;
     bool FCutShort = false;
@@ -102,11 +111,14 @@ public:
                    TWindowFlashScreen *&showing, QRect &staleArea);
     ~TPresentScreen() override;
 
-    void prepareFrames(std::int32_t x, std::int32_t y, const QString &word) override;
+    void prepareFrames(std::int32_t x, std::int32_t y, const QString &word,
+                       const TFlashParts &parts) override;
     bool showLocked(std::int32_t displayTimeMS) override;
+    std::optional<std::int64_t> showMarkAlone() override;
     void showWord() override;
     bool showBlankAfter(std::int32_t displayTimeMS) override;
     void displayTimeOver() override;
+    std::optional<std::int64_t> showMaskNow() override;
     std::optional<std::int64_t> wordOnset() override;
     bool settled() override;
     std::int64_t nextReportDue() override;
@@ -137,4 +149,7 @@ private:
     // server's answer confirms it.
     std::optional<std::int64_t> FBlankedAt;
     std::int64_t FHandedOverAt = 0;
+    // Counter timing without a compositor: the mask was drawn in the word's place
+    // and is on the screen until the flash blanks it.
+    bool FMaskDrawn = false;
 };

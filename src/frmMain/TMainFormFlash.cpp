@@ -7,6 +7,7 @@
 #include "frmMain/TFrameLock.h"
 #include "frmMain/TReaderSession.h"
 #include "frmMain/TRefreshPeriod.h"
+#include "frmPresentation/TPresentationControl.h"
 #include "frmReader/TReaderView.h"
 #include "platform/Display.h"
 #include "platform/Platform.h"
@@ -207,7 +208,17 @@ void TMainForm::blankShownWords()
 void TMainForm::FlashWord(const QString &word)
 {
     TFlashPlace &place = flashPlace();
-    const double refreshPeriodMS = FFrameLock->periodForFlash(place.refreshPeriod());
+    const TPresentationSettings &presentation = FPresentation->settings();
+    TFlashParts parts;
+    if (presentation.fixationMark)
+        parts.markMS = presentation::markTimeForFlash(presentation, presentation::markRandom());
+    if (presentation.mask)
+        parts.maskMS = presentation.maskMS;
+    // The mark and the mask last whole refreshes: their period is waited for as
+    // the refresh lock's is.
+    const bool withParts = parts.markMS > 0 || parts.maskMS > 0;
+    const double refreshPeriodMS = withParts ? place.refreshPeriod().periodForFlash(true)
+                                             : FFrameLock->periodForFlash(place.refreshPeriod());
     const std::uint64_t exerciseFlash = exerciseFlashStarts(refreshPeriodMS);
     // A command inside the flash may change the display time; the record keeps
     // the one this flash was given.
@@ -216,7 +227,8 @@ void TMainForm::FlashWord(const QString &word)
     {
         TFlashRun run(*this);
         runWordFlash(adapter, adapter.screen(), word, requestedMS, CounterFrequency,
-                     FFrameLock->isOn() ? TFlashTiming::RefreshLocked : TFlashTiming::Counter);
+                     FFrameLock->isOn() ? TFlashTiming::RefreshLocked : TFlashTiming::Counter,
+                     parts);
     }
     // Outside the timed interval, once the word is gone. A flash that another one
     // started inside it ends first and is recorded first.

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 TPresentationForm::TPresentationForm(const TPresentationSettings &settings,
@@ -29,13 +30,21 @@ TPresentationForm::TPresentationForm(const TPresentationSettings &settings,
     FPreview->setObjectName(QStringLiteral("imgPreview"));
     buildControls();
 
+    chkFixationMark->setChecked(FSettings.fixationMark);
+    edtFixationMarkMS->setValue(FSettings.fixationMarkMS);
+    chkVaryFixationMark->setChecked(FSettings.varyFixationMark);
+    chkMask->setChecked(FSettings.mask);
+    edtMaskMS->setValue(FSettings.maskMS);
     chkSyllableColors->setChecked(FSettings.syllableColors);
     showColor(*btnFirstSyllableColor, FSettings.firstSyllableColor);
     showColor(*btnSecondSyllableColor, FSettings.secondSyllableColor);
     chkShrinkLongWords->setChecked(FSettings.shrinkLongWords);
 
-    for (QCheckBox *box : {chkSyllableColors, chkShrinkLongWords})
+    for (QCheckBox *box :
+         {chkFixationMark, chkVaryFixationMark, chkMask, chkSyllableColors, chkShrinkLongWords})
         connect(box, &QCheckBox::toggled, this, &TPresentationForm::optionsChanged);
+    for (QSpinBox *edit : {edtFixationMarkMS, edtMaskMS})
+        connect(edit, &QSpinBox::valueChanged, this, &TPresentationForm::optionsChanged);
     connect(btnFirstSyllableColor, &QPushButton::clicked, this,
             [this] { chooseColor(dlgFirstSyllableColor, *btnFirstSyllableColor); });
     connect(btnSecondSyllableColor, &QPushButton::clicked, this,
@@ -54,12 +63,27 @@ QString TPresentationForm::previewWord()
 
 void TPresentationForm::buildControls()
 {
+    const auto milliseconds = [this](const char *name, int maximum) {
+        auto *edit = new QSpinBox(this);
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setRange(0, maximum);
+        edit->setSingleStep(10);
+        edit->setSuffix(QStringLiteral(" ms"));
+        edit->setAccelerated(true);
+        return edit;
+    };
     const auto checkBox = [this](const char *name, const QString &text) {
         auto *box = new QCheckBox(text, this);
         box->setObjectName(QString::fromLatin1(name));
         return box;
     };
 
+    chkFixationMark = checkBox("chkFixationMark", QStringLiteral("Fixierpunkt"));
+    edtFixationMarkMS = milliseconds("edtFixationMarkMS", presentation::kMaxFixationMarkMS);
+    chkVaryFixationMark =
+        checkBox("chkVaryFixationMark", QStringLiteral("zufällig verändern (bis ±50 %)"));
+    chkMask = checkBox("chkMask", QStringLiteral("Maske nach dem Wort"));
+    edtMaskMS = milliseconds("edtMaskMS", presentation::kMaxMaskMS);
     chkSyllableColors = checkBox("chkSyllableColors", QStringLiteral("Silben farbig"));
     btnFirstSyllableColor = new QPushButton(this);
     btnFirstSyllableColor->setObjectName(QStringLiteral("btnFirstSyllableColor"));
@@ -78,14 +102,23 @@ void TPresentationForm::buildControls()
         checkBox("chkShrinkLongWords", QStringLiteral("Zu lange Wörter verkleinern"));
 
     auto *grid = new QGridLayout;
-    grid->addWidget(chkSyllableColors, 0, 0);
+    grid->addWidget(chkFixationMark, 0, 0);
+    grid->addWidget(edtFixationMarkMS, 0, 1);
+    // The varied mark time is indented under the mark it belongs to.
+    auto *vary = new QHBoxLayout;
+    vary->addSpacing(20);
+    vary->addWidget(chkVaryFixationMark);
+    grid->addLayout(vary, 1, 0, 1, 3);
+    grid->addWidget(chkMask, 2, 0);
+    grid->addWidget(edtMaskMS, 2, 1);
+    grid->addWidget(chkSyllableColors, 3, 0);
     auto *colors = new QHBoxLayout;
     colors->addWidget(btnFirstSyllableColor);
     colors->addWidget(btnSecondSyllableColor);
     colors->addStretch();
-    grid->addLayout(colors, 0, 1, 1, 2);
-    grid->addWidget(lblNoHyphenation, 1, 0, 1, 3);
-    grid->addWidget(chkShrinkLongWords, 2, 0, 1, 3);
+    grid->addLayout(colors, 3, 1, 1, 2);
+    grid->addWidget(lblNoHyphenation, 4, 0, 1, 3);
+    grid->addWidget(chkShrinkLongWords, 5, 0, 1, 3);
     grid->setColumnStretch(2, 1);
 
     auto *buttons = new QDialogButtonBox(this);
@@ -104,6 +137,11 @@ void TPresentationForm::buildControls()
 TPresentationSettings TPresentationForm::settings() const
 {
     TPresentationSettings result = FSettings;
+    result.fixationMark = chkFixationMark->isChecked();
+    result.fixationMarkMS = edtFixationMarkMS->value();
+    result.varyFixationMark = chkVaryFixationMark->isChecked();
+    result.mask = chkMask->isChecked();
+    result.maskMS = edtMaskMS->value();
     result.syllableColors = chkSyllableColors->isChecked();
     result.firstSyllableColor = dlgFirstSyllableColor.color;
     result.secondSyllableColor = dlgSecondSyllableColor.color;
@@ -145,6 +183,9 @@ void TPresentationForm::showColor(QPushButton &button, std::uint32_t value)
 void TPresentationForm::optionsChanged()
 {
     const TPresentationSettings current = settings();
+    edtFixationMarkMS->setEnabled(current.fixationMark);
+    chkVaryFixationMark->setEnabled(current.fixationMark);
+    edtMaskMS->setEnabled(current.mask);
     btnFirstSyllableColor->setEnabled(current.syllableColors);
     btnSecondSyllableColor->setEnabled(current.syllableColors);
     FPreview->setWordStyle(wordStyle(current));

@@ -11,10 +11,11 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 class TPresentationPreview;
 
-// "Darbietung": how a word is presented (syllables in colour, long words
-// shrunk), with a small preview of the surface. The dialog
+// "Darbietung": how a word is presented (fixation mark, mask, syllables in
+// colour, long words shrunk), with a small preview of the surface. The dialog
 // edits a copy; OK hands it back, Cancel leaves the settings as they were.
 class TPresentationForm : public QDialog
 {
@@ -47,6 +48,11 @@ private:
     TColorDialog dlgFirstSyllableColor;
     TColorDialog dlgSecondSyllableColor;
 
+    QCheckBox *chkFixationMark = nullptr;
+    QSpinBox *edtFixationMarkMS = nullptr;
+    QCheckBox *chkVaryFixationMark = nullptr;
+    QCheckBox *chkMask = nullptr;
+    QSpinBox *edtMaskMS = nullptr;
     QCheckBox *chkSyllableColors = nullptr;
     QPushButton *btnFirstSyllableColor = nullptr;
     QPushButton *btnSecondSyllableColor = nullptr;

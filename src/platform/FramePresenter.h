@@ -54,17 +54,19 @@ private:
     std::unique_ptr<TData> d;
 };
 
-// One flash's frames of a part of a window, a word frame and a blank frame, kept
+// One flash's frames of a part of a window, a word frame and a blank frame, and
+// where asked for a mark frame before the word and a mask frame after it, kept
 // in the display server and shown by it at refreshes. Whatever the flash handed
 // over and the screen has not shown yet is withdrawn when the flash is
 // cancelled, given up or destroyed: nothing of it reaches the screen later.
 class TPresentedFlash
 {
 public:
-    // area: the part of the window both frames cover, in the window's device
-    // pixels; the images are that size.
+    // area: the part of the window the frames cover, in the window's device
+    // pixels; the images are that size. A null mark or mask frame: none.
     TPresentedFlash(QWindow *window, const QRect &area, const QImage &wordFrame,
-                    const QImage &blankFrame);
+                    const QImage &blankFrame, const QImage &markFrame = {},
+                    const QImage &maskFrame = {});
     ~TPresentedFlash();
     TPresentedFlash(const TPresentedFlash &) = delete;
     TPresentedFlash &operator=(const TPresentedFlash &) = delete;
@@ -76,18 +78,28 @@ public:
     // only with the compositor's next refresh.
     bool composited() const { return FComposited; }
 
-    // Hands both frames over at once: the word for the earliest refresh that can
-    // still be met, the blank `refreshes` refreshes after it.
+    // The refreshes the mark and the mask stay (0: not shown), before showing.
+    void setPartRefreshes(std::int32_t markRefreshes, std::int32_t maskRefreshes);
+
+    // Hands every frame over at once: the mark, if any, for the earliest refresh
+    // that can still be met, the word after the mark's refreshes (or in its
+    // place), the mask, if any, `refreshes` refreshes after the word, and the
+    // blank after the mask's refreshes (or in its place).
     void showLocked(std::int32_t refreshes, double refreshPeriodMS);
-    // The word at the next refresh.
-    void showWord();
+    // The word at the next refresh; with a mark, the mark then and the word after
+    // the mark's refreshes of refreshPeriodMS.
+    void showWord(double refreshPeriodMS = 0);
     // The blank at the next refresh.
     void showBlank();
-    // Once the word is on the screen: the blank `refreshes` refreshes after the
-    // word's, or at the first refresh after that the request can still reach.
+    // Once the word is on the screen: the blank (or the mask, and the blank
+    // after it) `refreshes` refreshes after the word's, or at the first refresh
+    // after that the request can still reach.
     void showBlankAfterWord(std::int32_t refreshes, double refreshPeriodMS);
-    // The blank was drawn into the window past the display server's presents
-    // (no compositor): nothing more is awaited.
+    // Draws the mask frame into the window now, past the display server's
+    // presents (no compositor); false when there is none.
+    bool drawMaskNow();
+    // The blank (or the mask) was drawn into the window past the display server's
+    // presents (no compositor): nothing more is awaited.
     void blankDrawn();
     // The blank at the next refresh, and whatever is still waiting for a later
     // refresh is withdrawn.
@@ -117,16 +129,21 @@ private:
     std::uint32_t presentExpected(std::uint32_t pixmap, std::uint64_t refresh);
     // Withdraws a present still waiting for this refresh.
     void withdraw(std::uint64_t refresh);
-    // Withdraws the locked blank still waiting for its refresh.
+    // Withdraws the locked blank (or mask, and the blank after it) still waiting
+    // for its refresh.
     void withdrawBlank();
+    // The frame that ends the word: the mask, or the blank.
+    std::uint32_t endPixmap() const;
+    // With a mask: the blank after it, for its refreshes after endRefresh.
+    void presentBlankAfterMask(std::uint64_t endRefresh);
     // Hands the blank over for that refresh, or for the first after it that the
     // request can still reach, due periods after the word's refresh.
     void aimBlank(std::uint64_t refresh);
     // The word came later than aimed at: its blank follows it by the planned refreshes.
     void reaimBlank();
-    // Through a compositor: wakes it a few refreshes before a blank that comes
-    // long after the word.
-    void wakeBefore(std::uint64_t blankRefresh);
+    // Through a compositor: wakes it a few refreshes before a frame that comes
+    // long after the one before it, at refresh `after`.
+    void wakeBefore(std::uint64_t after, std::uint64_t refresh);
     void giveUp();
 
     std::unique_ptr<TData> d;

@@ -457,6 +457,11 @@ struct TPresentedFlash::TData
     xcb_window_t window = 0;
     xcb_pixmap_t wordPixmap = 0;
     xcb_pixmap_t blankPixmap = 0;
+    // The mark before the word and the mask after it; 0 when not shown.
+    xcb_pixmap_t markPixmap = 0;
+    xcb_pixmap_t maskPixmap = 0;
+    std::int32_t markRefreshes = 0;
+    std::int32_t maskRefreshes = 0;
     // One pixel, presented outside the window where it changes nothing: a present
     // for a refresh replaces one still waiting for that refresh, so this
     // withdraws it.
@@ -471,6 +476,8 @@ struct TPresentedFlash::TData
     std::int16_t wakeY = 0;
     std::int16_t x = 0;
     std::int16_t y = 0;
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
     double periodMS = 0;
 
     std::uint32_t wordSerial = 0;
@@ -479,6 +486,11 @@ struct TPresentedFlash::TData
     // The refresh the locked blank waits for, and its serial; 0 when none waits.
     std::uint64_t blankTarget = 0;
     std::uint32_t blankTargetSerial = 0;
+    // The refresh the mark was aimed at; 0 when none.
+    std::uint64_t markTarget = 0;
+    // With a mask: the blank after it, its refresh and serial; 0 when none waits.
+    std::uint64_t tailTarget = 0;
+    std::uint32_t tailSerial = 0;
     std::int32_t refreshes = 0;
     bool wordSettled = false;
     bool cancelled = false;
@@ -487,10 +499,12 @@ struct TPresentedFlash::TData
     // When the screen's next report is expected; 0 when not known.
     std::int64_t wordDue = 0;
     std::int64_t blankDue = 0;
+    std::int64_t tailDue = 0;
 };
 
 TPresentedFlash::TPresentedFlash(QWindow *window, const QRect &area, const QImage &wordFrame,
-                                 const QImage &blankFrame)
+                                 const QImage &blankFrame, const QImage &markFrame,
+                                 const QImage &maskFrame)
     : d(std::make_unique<TData>())
 {
     d->channel = TPresentChannel::instance();
@@ -503,16 +517,30 @@ TPresentedFlash::TPresentedFlash(QWindow *window, const QRect &area, const QImag
     d->channel->watch(d->window);
     d->x = std::int16_t(area.x());
     d->y = std::int16_t(area.y());
+    d->width = std::uint16_t(wordFrame.width());
+    d->height = std::uint16_t(wordFrame.height());
     d->wordPixmap = uploadImage(connection, d->window, depth, wordFrame);
     d->blankPixmap = uploadImage(connection, d->window, depth, blankFrame);
+    if (!markFrame.isNull())
+        d->markPixmap = uploadImage(connection, d->window, depth, markFrame);
+    if (!maskFrame.isNull())
+        d->maskPixmap = uploadImage(connection, d->window, depth, maskFrame);
     d->nothingPixmap =
         uploadImage(connection, d->window, depth, QImage(1, 1, QImage::Format_RGB32));
     FComposited = d->channel->composited(d->window);
+    // The wake pixel is the same in every frame, whichever is on the screen.
+    const auto alike = [&](int column, int row) {
+        const QRgb pixel = wordFrame.pixel(column, row);
+        for (const QImage *frame : {&blankFrame, &markFrame, &maskFrame})
+            if (!frame->isNull() && (row >= frame->height() || column >= frame->width() ||
+                                     frame->pixel(column, row) != pixel))
+                return false;
+        return true;
+    };
     if (FComposited)
         for (int row = 0; row < wordFrame.height() && !d->wakePixmap; ++row)
             for (int column = 0; column < wordFrame.width(); ++column)
-                if (row < blankFrame.height() && column < blankFrame.width() &&
-                    wordFrame.pixel(column, row) == blankFrame.pixel(column, row)) {
+                if (alike(column, row)) {
                     d->wakePixmap = uploadImage(connection, d->window, depth,
                                                 wordFrame.copy(column, row, 1, 1));
                     d->wakeX = std::int16_t(area.x() + column);
@@ -532,9 +560,14 @@ TPresentedFlash::~TPresentedFlash()
     d->channel->forget(d->wordSerial);
     for (const std::uint32_t serial : d->blankSerials)
         d->channel->forget(serial);
+    if (d->tailSerial)
+        d->channel->forget(d->tailSerial);
     xcb_connection_t *connection = d->channel->connection();
     xcb_free_pixmap(connection, d->wordPixmap);
     xcb_free_pixmap(connection, d->blankPixmap);
+    for (const xcb_pixmap_t pixmap : {d->markPixmap, d->maskPixmap})
+        if (pixmap)
+            xcb_free_pixmap(connection, pixmap);
     xcb_free_pixmap(connection, d->nothingPixmap);
     if (d->wakePixmap)
         xcb_free_pixmap(connection, d->wakePixmap);
@@ -559,16 +592,52 @@ void TPresentedFlash::present(std::uint32_t pixmap, std::uint32_t serial, std::u
         d->channel->noteTarget(d->window, refresh);
 }
 
-void TPresentedFlash::wakeBefore(std::uint64_t blankRefresh)
+void TPresentedFlash::wakeBefore(std::uint64_t after, std::uint64_t refresh)
 {
-    // A blank a few refreshes after the word finds the compositor awake anyway.
+    // A frame a few refreshes after the one before finds the compositor awake anyway.
     constexpr std::uint64_t kWakeRefreshes = 3;
-    if (!d->wakePixmap || FWordTarget < 0 ||
-        blankRefresh < std::uint64_t(FWordTarget) + kWakeRefreshes + 2)
+    if (!d->wakePixmap || refresh < after + kWakeRefreshes + 2)
         return;
     xcb_present_pixmap(d->channel->connection(), d->window, d->wakePixmap, 0, 0, 0, d->wakeX,
-                       d->wakeY, 0, 0, 0, XCB_PRESENT_OPTION_NONE, blankRefresh - kWakeRefreshes, 0,
-                       0, 0, nullptr);
+                       d->wakeY, 0, 0, 0, XCB_PRESENT_OPTION_NONE, refresh - kWakeRefreshes, 0, 0,
+                       0, nullptr);
+}
+
+void TPresentedFlash::setPartRefreshes(std::int32_t markRefreshes, std::int32_t maskRefreshes)
+{
+    if (!isValid() || d->wordSerial)
+        return;
+    d->markRefreshes = d->markPixmap ? std::max(markRefreshes, 0) : 0;
+    d->maskRefreshes = d->maskPixmap ? std::max(maskRefreshes, 0) : 0;
+}
+
+std::uint32_t TPresentedFlash::endPixmap() const
+{
+    return d->maskRefreshes > 0 ? d->maskPixmap : d->blankPixmap;
+}
+
+void TPresentedFlash::presentBlankAfterMask(std::uint64_t endRefresh)
+{
+    if (d->maskRefreshes <= 0)
+        return;
+    d->tailTarget = endRefresh + std::uint64_t(d->maskRefreshes);
+    d->tailSerial = presentExpected(d->blankPixmap, d->tailTarget);
+    wakeBefore(endRefresh, d->tailTarget);
+    d->tailDue = d->blankDue + std::int64_t(double(d->maskRefreshes) * d->periodMS * 1000.0);
+}
+
+bool TPresentedFlash::drawMaskNow()
+{
+    if (!isValid() || !d->maskPixmap)
+        return false;
+    xcb_connection_t *connection = d->channel->connection();
+    const xcb_gcontext_t context = xcb_generate_id(connection);
+    xcb_create_gc(connection, context, d->window, 0, nullptr);
+    xcb_copy_area(connection, d->maskPixmap, d->window, context, 0, 0, d->x, d->y, d->width,
+                  d->height);
+    xcb_free_gc(connection, context);
+    xcb_flush(connection);
+    return true;
 }
 
 std::uint32_t TPresentedFlash::presentExpected(std::uint32_t pixmap, std::uint64_t refresh)
@@ -585,6 +654,12 @@ void TPresentedFlash::withdraw(std::uint64_t refresh)
 
 void TPresentedFlash::withdrawBlank()
 {
+    if (d->tailTarget) {
+        withdraw(d->tailTarget);
+        d->channel->forget(d->tailSerial);
+        d->tailTarget = 0;
+        d->tailSerial = 0;
+    }
     if (!d->blankTarget)
         return;
     withdraw(d->blankTarget);
@@ -615,19 +690,27 @@ void TPresentedFlash::showLocked(std::int32_t refreshes, double refreshPeriodMS)
            kTargetMarginMicroseconds)
         ++target;
     target = std::max(target, d->channel->lastTarget(d->window) + 1);
+    if (d->markRefreshes > 0) {
+        // The word replaces the mark in the refresh after the mark's last.
+        d->markTarget = target;
+        present(d->markPixmap, 0, target);
+        target += std::uint64_t(d->markRefreshes);
+        wakeBefore(d->markTarget, target);
+    }
     FWordTarget = std::int64_t(target);
     d->wordSerial = presentExpected(d->wordPixmap, target);
     d->blankTarget = target + std::uint64_t(d->refreshes);
-    d->blankTargetSerial = presentExpected(d->blankPixmap, d->blankTarget);
+    d->blankTargetSerial = presentExpected(endPixmap(), d->blankTarget);
     d->blankSerials.push_back(d->blankTargetSerial);
-    wakeBefore(d->blankTarget);
-    xcb_flush(d->channel->connection());
+    wakeBefore(target, d->blankTarget);
     d->wordDue = now->microseconds + std::int64_t(double(target - now->refresh) * period);
     d->blankDue = d->wordDue + std::int64_t(double(d->refreshes) * period);
-    d->deadline = d->blankDue + kAnswerMicroseconds;
+    presentBlankAfterMask(d->blankTarget);
+    xcb_flush(d->channel->connection());
+    d->deadline = (d->tailSerial ? d->tailDue : d->blankDue) + kAnswerMicroseconds;
 }
 
-void TPresentedFlash::showWord()
+void TPresentedFlash::showWord(double refreshPeriodMS)
 {
     if (!isValid() || d->wordSerial)
         return;
@@ -636,12 +719,24 @@ void TPresentedFlash::showWord()
         giveUp();
         return;
     }
-    const std::uint64_t target =
+    std::uint64_t target =
         std::max(std::uint64_t(now->refresh) + 1, d->channel->lastTarget(d->window) + 1);
+    std::int64_t markLasts = 0;
+    if (d->markRefreshes > 0 && refreshPeriodMS > 0) {
+        // The word replaces the mark in the refresh after the mark's last.
+        d->periodMS = refreshPeriodMS;
+        d->markTarget = target;
+        present(d->markPixmap, 0, target);
+        target += std::uint64_t(d->markRefreshes);
+        wakeBefore(d->markTarget, target);
+        markLasts = std::int64_t(double(d->markRefreshes) * refreshPeriodMS * 1000.0);
+        d->wordDue = now->microseconds +
+                     std::int64_t(double(target - now->refresh) * refreshPeriodMS * 1000.0);
+    }
     FWordTarget = std::int64_t(target);
     d->wordSerial = presentExpected(d->wordPixmap, target);
     xcb_flush(d->channel->connection());
-    d->deadline = displayClockNow() + kLongestRefreshMicroseconds + kAnswerMicroseconds;
+    d->deadline = displayClockNow() + markLasts + kLongestRefreshMicroseconds + kAnswerMicroseconds;
 }
 
 void TPresentedFlash::showBlank()
@@ -651,6 +746,8 @@ void TPresentedFlash::showBlank()
     const std::optional<TFrameStamp> now = d->channel->currentRefresh(d->window);
     const std::uint64_t target =
         std::max(now ? std::uint64_t(now->refresh) + 1 : 0, d->channel->lastTarget(d->window) + 1);
+    // The word goes without its mask.
+    withdrawBlank();
     d->blankSerials.push_back(presentExpected(d->blankPixmap, target));
     xcb_flush(d->channel->connection());
     d->deadline = displayClockNow() + kLongestRefreshMicroseconds + kAnswerMicroseconds;
@@ -680,12 +777,13 @@ void TPresentedFlash::aimBlank(std::uint64_t refresh)
     while (dueAt(target) - clock < kTargetMarginMicroseconds)
         ++target;
     d->blankTarget = target;
-    d->blankTargetSerial = presentExpected(d->blankPixmap, target);
+    d->blankTargetSerial = presentExpected(endPixmap(), target);
     d->blankSerials.push_back(d->blankTargetSerial);
-    wakeBefore(target);
-    xcb_flush(d->channel->connection());
+    wakeBefore(std::uint64_t(std::max<std::int64_t>(FWordTarget, 0)), target);
     d->blankDue = dueAt(target);
-    d->deadline = d->blankDue + kAnswerMicroseconds;
+    presentBlankAfterMask(target);
+    xcb_flush(d->channel->connection());
+    d->deadline = (d->tailSerial ? d->tailDue : d->blankDue) + kAnswerMicroseconds;
 }
 
 void TPresentedFlash::reaimBlank()
@@ -730,8 +828,18 @@ void TPresentedFlash::cancel()
     // the next one is replaced by the blank frame below.
     if (!d->wordSettled && FWordTarget > std::int64_t(next))
         withdraw(std::uint64_t(FWordTarget));
-    if (d->blankTarget > next)
+    if (d->markTarget > next)
+        withdraw(d->markTarget);
+    if (d->blankTarget > next) {
         withdrawBlank();
+    } else if (d->tailTarget) {
+        // The mask, if it comes at the next refresh, gives way to the blank there.
+        if (d->tailTarget > next)
+            withdraw(d->tailTarget);
+        d->channel->forget(d->tailSerial);
+        d->tailTarget = 0;
+        d->tailSerial = 0;
+    }
     d->blankTarget = 0;
     d->blankTargetSerial = 0;
     d->channel->resetTarget(d->window, next);
@@ -775,6 +883,14 @@ void TPresentedFlash::poll()
             d->wordSettled = true;
         }
         d->blankTarget = 0;
+        // A mask stays its refreshes; the flash ends with the blank after it. A
+        // report that does not come is waited for no longer than any other, and
+        // changes nothing of what the word showed.
+        if (d->tailSerial && (channel.take(d->tailSerial) || displayClockNow() > d->deadline)) {
+            channel.forget(d->tailSerial);
+            d->tailSerial = 0;
+            d->tailTarget = 0;
+        }
         return;
     }
     // The server is given up on only while an answer is awaited, counted from
@@ -794,6 +910,8 @@ void TPresentedFlash::giveUp()
     if (d->wordSerial && !d->cancelled) {
         if (!d->wordSettled && FWordTarget > 0)
             withdraw(std::uint64_t(FWordTarget));
+        if (!d->wordSettled && d->markTarget > 0)
+            withdraw(d->markTarget);
         withdrawBlank();
         present(d->blankPixmap, 0, 0);
         xcb_flush(d->channel->connection());
@@ -804,6 +922,10 @@ void TPresentedFlash::giveUp()
     for (const std::uint32_t serial : d->blankSerials)
         d->channel->forget(serial);
     d->blankSerials.clear();
+    if (d->tailSerial)
+        d->channel->forget(d->tailSerial);
+    d->tailSerial = 0;
+    d->tailTarget = 0;
 }
 
 bool TPresentedFlash::wordSettled() const
@@ -813,13 +935,16 @@ bool TPresentedFlash::wordSettled() const
 
 bool TPresentedFlash::finished() const
 {
-    return !isValid() || !d->wordSerial || FGivenUp || FBlank.known() || d->blankDrawn;
+    return !isValid() || !d->wordSerial || FGivenUp || (FBlank.known() && !d->tailSerial) ||
+           d->blankDrawn;
 }
 
 std::int64_t TPresentedFlash::nextReportDue() const
 {
     const std::int64_t now = displayClockNow();
-    const std::int64_t due = !d->wordSettled ? d->wordDue : d->blankDue;
+    const std::int64_t due = !d->wordSettled   ? d->wordDue
+                             : !FBlank.known() ? d->blankDue
+                                               : d->tailDue;
     // A little after the refresh: the report follows it.
     return due > now ? due + 200 : now + kPollMicroseconds;
 }

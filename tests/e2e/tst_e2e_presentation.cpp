@@ -1,7 +1,11 @@
 #include "TXSession.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QtTest>
+
+#include <cmath>
+#include <vector>
 
 // How the word reaches the screen of a real X server: a word wider than the
 // window shown whole, and the syllables in their colours, in both timings.
@@ -107,6 +111,118 @@ private slots:
         // Whole: a blank margin at both sides of the window; cut: the word runs
         // over both.
         QCOMPARE(!edges, whole);
+
+        session.xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+        QVERIFY(application.waitForExit(15000));
+    }
+
+    // A fixation mark before the word and a mask after it, each its time, in
+    // order, the word between them its display time, in both timings; the
+    // record keeps the word's time alone.
+    void partsInTheirOrder_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("counter") << false;
+        QTest::newRow("locked") << true;
+    }
+    void partsInTheirOrder()
+    {
+        QFETCH(bool, locked);
+        qputenv("TARVENAU_FLASH_LOG", "1");
+        TXSession session;
+        QVERIFY2(session.start(1024, 768), "Xvfb did not start");
+        TApplicationUnderTest application(QStringLiteral(TARVENAU_EXECUTABLE));
+        const QString path = application.folder() + QStringLiteral("/liste.txt");
+        QFile list(path);
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("Haus\r\n");
+        list.close();
+        constexpr int kMarkMS = 400;
+        constexpr int kWordMS = 500;
+        constexpr int kMaskMS = 300;
+        QVERIFY(application.writeSettings(
+            "[LastSettings]\r\nDisplayTimeMS=" + QByteArray::number(kWordMS) +
+            "\r\nFrameLocked=" + (locked ? "1" : "0") + "\r\nFixationMark=1\r\nFixationMarkMS=" +
+            QByteArray::number(kMarkMS) + "\r\nMask=1\r\nMaskMS=" + QByteArray::number(kMaskMS) +
+            "\r\nWordList=" + path.toUtf8() + "\r\n"));
+        QVERIFY(application.start(session));
+        const QString window = session.waitForWindow(QStringLiteral("Tarvenau | Velmora"));
+        QVERIFY2(!window.isEmpty(), application.output().constData());
+        QRect geometry;
+        QTRY_VERIFY_WITH_TIMEOUT((geometry = session.windowGeometry(window)).width() == 752, 10000);
+        session.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        QTest::qWait(1500); // the refresh period is measured once the window shows
+
+        // The ink in the word's band, sampled every few milliseconds: each part
+        // is a run of samples with the same ink, the blank none.
+        const QRect band(geometry.x(), geometry.y() + 25 + 150, 752, 110);
+        const TFramebuffer &screen = session.framebuffer();
+        struct TRun
+        {
+            int dark = 0;
+            qint64 startNs = 0;
+            qint64 endNs = 0;
+        };
+        std::vector<TRun> runs;
+        QElapsedTimer clock;
+        session.xdotool({QStringLiteral("key"), QStringLiteral("alt+a")});
+        clock.start();
+        while (clock.elapsed() < 5000) {
+            const int dark = colorsIn(screen, band).dark;
+            const qint64 now = clock.nsecsElapsed();
+            if (runs.empty() || runs.back().dark != dark)
+                runs.push_back({dark, now, now});
+            runs.back().endNs = now;
+            if (dark == 0 && runs.size() > 1 && now - runs.back().startNs > 500'000'000)
+                break;
+            QTest::qSleep(2);
+        }
+        // A sample taken while the server copies a frame may see part of it: a
+        // run of one sample is such a passage, not a part.
+        QString seen;
+        std::vector<TRun> stable;
+        for (const TRun &run : runs) {
+            seen += QStringLiteral("%1 px %2 ms\n")
+                        .arg(run.dark)
+                        .arg((run.endNs - run.startNs) / 1e6, 0, 'f', 1);
+            if (run.endNs > run.startNs)
+                stable.push_back(run);
+        }
+        std::vector<TRun> parts;
+        for (const TRun &run : stable)
+            if (run.dark > 0)
+                parts.push_back(run);
+        qInfo("%s", qPrintable(seen));
+        QVERIFY2(parts.size() == 3, qPrintable(seen));
+        // The mark is a small cross; the mask a row of '#' where the word was.
+        QVERIFY2(parts[0].dark < parts[1].dark / 2, qPrintable(seen));
+        QVERIFY2(parts[2].dark != parts[1].dark, qPrintable(seen));
+        // Each part from its first sample to the next part's (2 ms samples; the
+        // times are whole refreshes of Xvfb's 60 Hz, the counter's word a little
+        // longer than asked).
+        const int expected[] = {kMarkMS, kWordMS, kMaskMS};
+        for (int part = 0; part < 3; ++part) {
+            const qint64 end =
+                part < 2 ? parts[std::size_t(part) + 1].startNs : stable.back().startNs;
+            const double ms = (end - parts[std::size_t(part)].startNs) / 1e6;
+            qInfo("part %d: %.1f ms", part, ms);
+            QVERIFY2(std::abs(ms - expected[part]) < 25,
+                     qPrintable(QStringLiteral("part %1: %2 ms, not %3\n")
+                                    .arg(part)
+                                    .arg(ms, 0, 'f', 1)
+                                    .arg(expected[part]) +
+                                seen));
+        }
+        // The record: the word's time alone, whole and confirmed.
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += application.output()).contains("flash word=Haus"),
+                                 5000);
+        const QByteArray line = output.mid(output.indexOf("flash word=Haus")).split('\n').first();
+        const double onscreen =
+            line.mid(line.indexOf("onscreen_ms=") + 12).split(' ').first().toDouble();
+        QVERIFY2(std::abs(onscreen - kWordMS) < 20 && line.contains(" cut=0") &&
+                     !line.contains("confirmed=none"),
+                 line.constData());
 
         session.xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
         QVERIFY(application.waitForExit(15000));

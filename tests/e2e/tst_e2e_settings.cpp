@@ -49,17 +49,17 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().split('\n');
         // The section, sixteen keys, the refresh lock's, the exercise's two, the
-        // reader's screen, the history's eight, the four of the presentation, and
+        // reader's screen, the history's eight, the nine of the presentation, and
         // the end after the last CR LF.
-        QCOMPARE(lines.size(), 34);
+        QCOMPARE(lines.size(), 39);
         QCOMPARE(lines.at(17), QByteArray("FrameLocked=0\r"));
         QCOMPARE(lines.at(18), QByteArray("AdaptDisplayTime=0\r"));
         QCOMPARE(lines.at(19), QByteArray("AdvanceAfterMark=0\r"));
         QCOMPARE(lines.at(20), QByteArray("ReaderScreen=\r"));
         QCOMPARE(lines.at(21), QByteArray("HistoryDatabase=local\r"));
         QCOMPARE(lines.at(28), QByteArray("HistoryService=\r"));
-        QCOMPARE(lines.at(29), QByteArray("SyllableColors=0\r"));
-        QCOMPARE(lines.at(32), QByteArray("ShrinkLongWords=1\r"));
+        QCOMPARE(lines.at(29), QByteArray("FixationMark=0\r"));
+        QCOMPARE(lines.at(37), QByteArray("ShrinkLongWords=1\r"));
         QCOMPARE(lines.at(0), QByteArray("[LastSettings]\r"));
         QVERIFY(lines.contains("WindowWidth=900\r"));
         QVERIFY(lines.contains("WindowHeight=600\r"));

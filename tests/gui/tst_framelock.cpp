@@ -99,7 +99,7 @@ private slots:
                                 "AdvanceAfterMark=0\r\nReaderScreen=\r\n"
                                 "HistoryDatabase=local\r\nHistoryFile=\r\nHistoryHost=\r\n"
                                 "HistoryPort=5432\r\nHistoryName=\r\nHistoryUser=\r\n"
-                                "HistorySslMode=prefer\r\nHistoryService=\r\nSyllableColors=0\r\n"),
+                                "HistorySslMode=prefer\r\nHistoryService=\r\nFixationMark=0\r\n"),
                  saved.constData());
 
         writeSettings(fixture, "[LastSettings]\r\nFrameLocked=1\r\n");

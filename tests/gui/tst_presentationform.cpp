@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QSpinBox>
 #include <QtTest>
 
 namespace {
@@ -15,6 +16,11 @@ namespace {
 TPresentationSettings changedSettings()
 {
     TPresentationSettings settings;
+    settings.fixationMark = true;
+    settings.fixationMarkMS = 1250;
+    settings.varyFixationMark = true;
+    settings.mask = true;
+    settings.maskMS = 2000;
     settings.syllableColors = true;
     settings.firstSyllableColor = colors::fromRgb(0x12, 0x34, 0x56);
     settings.secondSyllableColor = colors::fromRgb(0x00, 0x80, 0x00);
@@ -61,6 +67,22 @@ void enter(TPresentationForm &form, const TPresentationSettings &settings)
             box->click();
         QCOMPARE(box->isChecked(), on);
     };
+    const auto type = [&form](const char *name, int value) {
+        auto *edit = form.findChild<QSpinBox *>(QString::fromLatin1(name));
+        QVERIFY(edit);
+        QVERIFY(edit->isEnabled());
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::number(value));
+        QCOMPARE(edit->value(), value);
+    };
+    // The variation can be changed only while the mark is on.
+    check("chkFixationMark", true);
+    type("edtFixationMarkMS", settings.fixationMarkMS);
+    check("chkVaryFixationMark", settings.varyFixationMark);
+    check("chkFixationMark", settings.fixationMark);
+    check("chkMask", settings.mask);
+    if (settings.mask)
+        type("edtMaskMS", settings.maskMS);
     check("chkSyllableColors", settings.syllableColors);
     check("chkShrinkLongWords", settings.shrinkLongWords);
 }
@@ -142,7 +164,8 @@ private slots:
 
         fixture.form->close();
         const QByteArray saved = settingsFileText(fixture);
-        QVERIFY2(saved.contains("HistoryService=\r\n"
+        QVERIFY2(saved.contains("HistoryService=\r\nFixationMark=1\r\nFixationMarkMS=1250\r\n"
+                                "VaryFixationMark=1\r\nMask=1\r\nMaskMS=2000\r\n"
                                 "SyllableColors=1\r\nFirstSyllableColor=5649426\r\n"
                                 "SecondSyllableColor=32768\r\nShrinkLongWords=0\r\n"),
                  saved.constData());
@@ -156,6 +179,7 @@ private slots:
                   [&](TPresentationForm &form) { enter(form, TPresentationSettings()); });
         QVERIFY(fixture.form->presentation().settings() == [&] {
             TPresentationSettings expected;
+            expected.maskMS = wanted.maskMS;
             expected.firstSyllableColor = wanted.firstSyllableColor;
             expected.secondSyllableColor = wanted.secondSyllableColor;
             return expected;
@@ -180,8 +204,21 @@ private slots:
         QVERIFY(fixture.form->presentation().settings() == TPresentationSettings());
         QVERIFY(surface.wordStyle() == styleBefore);
         fixture.form->close();
-        QVERIFY(settingsFileText(fixture).contains("SyllableColors=0\r\n"));
+        QVERIFY(settingsFileText(fixture).contains("FixationMark=0\r\n"));
         QVERIFY(settingsFileText(fixture).contains("ShrinkLongWords=1\r\n"));
+    }
+
+    // Times outside their range in a hand-edited file are brought into it.
+    void timesFromTheFileAreClamped()
+    {
+        TMainFormFixture fixture;
+        TIniFile ini(fixture.createForm()->settingsPath());
+        ini.writeInteger(QStringLiteral("LastSettings"), QStringLiteral("FixationMarkMS"), 99999);
+        ini.writeInteger(QStringLiteral("LastSettings"), QStringLiteral("MaskMS"), -5);
+        ini.save();
+        fixture.form = fixture.createForm();
+        QCOMPARE(fixture.form->presentation().settings().fixationMarkMS, 5000);
+        QCOMPARE(fixture.form->presentation().settings().maskMS, 0);
     }
 
     // The preview shows the sample word as the surface would: in the syllables'
@@ -223,17 +260,23 @@ private slots:
         });
     }
 
-    // The colour buttons are usable only while the syllables are in colour.
-    void colorButtonsFollowTheirSwitch()
+    // The time fields are usable only while their part is on.
+    void timesFollowTheirSwitches()
     {
         TMainFormFixture fixture;
         fixture.start();
         runDialog(fixture, false, [&](TPresentationForm &form) {
-            auto *first = form.findChild<QPushButton *>("btnFirstSyllableColor");
-            auto *second = form.findChild<QPushButton *>("btnSecondSyllableColor");
-            QVERIFY(!first->isEnabled() && !second->isEnabled());
-            form.findChild<QCheckBox *>("chkSyllableColors")->click();
-            QVERIFY(first->isEnabled() && second->isEnabled());
+            auto *markTime = form.findChild<QSpinBox *>("edtFixationMarkMS");
+            auto *vary = form.findChild<QCheckBox *>("chkVaryFixationMark");
+            auto *maskTime = form.findChild<QSpinBox *>("edtMaskMS");
+            QVERIFY(!markTime->isEnabled() && !vary->isEnabled() && !maskTime->isEnabled());
+            QCOMPARE(markTime->maximum(), 5000);
+            QCOMPARE(maskTime->maximum(), 2000);
+            form.findChild<QCheckBox *>("chkFixationMark")->click();
+            QVERIFY(markTime->isEnabled() && vary->isEnabled() && !maskTime->isEnabled());
+            form.findChild<QCheckBox *>("chkMask")->click();
+            QVERIFY(maskTime->isEnabled());
+            QVERIFY(!form.findChild<QPushButton *>("btnFirstSyllableColor")->isEnabled());
         });
     }
 };

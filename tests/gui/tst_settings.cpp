@@ -114,8 +114,8 @@ private slots:
         const QMap<QByteArray, QByteArray> values = keys(saved);
         // The sixteen keys, the refresh lock's, which the offscreen platform
         // cannot switch on, the exercise's two, the reader's screen (none chosen)
-        // the history's eight and the four of the presentation.
-        QCOMPARE(values.size(), 32);
+        // the history's eight and the nine of the presentation.
+        QCOMPARE(values.size(), 37);
         QCOMPARE(values.value("HistoryDatabase"), QByteArray("local"));
         QCOMPARE(values.value("FrameLocked"), QByteArray("0"));
         QCOMPARE(values.value("ReaderScreen"), QByteArray());
@@ -216,6 +216,11 @@ private slots:
                                     "HistoryUser=\r\n"
                                     "HistorySslMode=prefer\r\n"
                                     "HistoryService=\r\n"
+                                    "FixationMark=0\r\n"
+                                    "FixationMarkMS=500\r\n"
+                                    "VaryFixationMark=0\r\n"
+                                    "Mask=0\r\n"
+                                    "MaskMS=100\r\n"
                                     "SyllableColors=0\r\n"
                                     "FirstSyllableColor=16711680\r\n"
                                     "SecondSyllableColor=255\r\n"

@@ -54,6 +54,17 @@ int pixelsOf(const QImage &image, char hue)
     return count;
 }
 
+// The smallest rectangle holding every pixel that is not the white background.
+QRect inkBounds(const QImage &image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) | 0xFF000000u) != qRgb(255, 255, 255))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
 TDrawingSurface &mainSurface(TMainFormFixture &fixture)
 {
     return *fixture.form->findChild<TDrawingSurface *>();
@@ -201,6 +212,55 @@ private slots:
         style.secondSyllableColor = Qt::black;
         colored.setWordStyle(style);
         QVERIFY(wordFrames(colored, word).word == one.word);
+    }
+
+    // The fixation mark is a small cross at the centre of the word's place, the
+    // mask a row of '#' as wide as the word and centred alike, in the word's
+    // font (a long word's smaller one too); asked for only, the frames hold them.
+    void markAndMaskFrames_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::newRow("short word") << QStringLiteral("Haus");
+        QTest::newRow("long word, shrunk") << kLongWord;
+    }
+    void markAndMaskFrames()
+    {
+        QFETCH(QString, word);
+        TDrawingSurface surface;
+        setUpSurface(surface, QSize(752, 499));
+        const QSize extent = surface.textExtent(word);
+        const TFlashPosition position =
+            flashPosition(surface.width(), surface.height(), extent.width(), extent.height());
+        const TDrawingSurface::TFrames plain = surface.renderFrames(position.x, position.y, word);
+        QVERIFY(plain.mark.isNull() && plain.mask.isNull());
+        const TDrawingSurface::TFrames frames =
+            surface.renderFrames(position.x, position.y, word, {}, true, true);
+        QVERIFY(!frames.mark.isNull() && !frames.mask.isNull());
+        QCOMPARE(frames.mark.size(), frames.word.size());
+        QCOMPARE(frames.mask.size(), frames.word.size());
+
+        // In surface coordinates.
+        const QRect wordInk = inkBounds(frames.word).translated(frames.area.topLeft());
+        const QRect markInk = inkBounds(frames.mark).translated(frames.area.topLeft());
+        const QRect maskInk = inkBounds(frames.mask).translated(frames.area.topLeft());
+        const QPoint boxCentre = QRect(QPoint(position.x, position.y), extent).center();
+        QVERIFY2((markInk.center() - boxCentre).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("mark at %1,%2, the word's box centred at %3,%4")
+                                .arg(markInk.center().x())
+                                .arg(markInk.center().y())
+                                .arg(boxCentre.x())
+                                .arg(boxCentre.y())));
+        QCOMPARE(markInk.width(), markInk.height());
+        QVERIFY(markInk.width() >= 9 && markInk.width() < wordInk.height() / 2);
+        // One '#' less or more than the word's width, never wider than the surface.
+        const int hashWidth = QFontMetrics(surface.fontFor(word)).horizontalAdvance('#');
+        QVERIFY2(std::abs(maskInk.width() - wordInk.width()) <= hashWidth,
+                 qPrintable(QStringLiteral("mask %1 px, word %2 px")
+                                .arg(maskInk.width())
+                                .arg(wordInk.width())));
+        QVERIFY(std::abs(maskInk.center().x() - wordInk.center().x()) <= 3);
+        QVERIFY(maskInk.left() > 0 && maskInk.right() < surface.width() - 1);
+        QVERIFY(maskInk.intersects(wordInk));
     }
 
     void wordWithoutSplitStaysOneColour()

@@ -66,7 +66,10 @@ public:
         width = 100;
         height = 100;
     }
-    void prepareFrames(std::int32_t, std::int32_t, const QString &) override { drawn = true; }
+    void prepareFrames(std::int32_t, std::int32_t, const QString &, const TFlashParts &) override
+    {
+        drawn = true;
+    }
     bool showLocked(std::int32_t) override { return false; }
     void showWord() override {}
     bool showBlankAfter(std::int32_t) override { return false; }

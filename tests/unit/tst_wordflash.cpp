@@ -34,6 +34,14 @@ public:
     int reportsBeforeOnset = 0;
     int reportsBeforeSettled = 0;
     std::int64_t sleptUntil = -1;
+    // The mark and the mask: shown by the screen apart from the word, as the
+    // toolkit's painting does; otherwise handed over with it.
+    bool partsApart = true;
+    // The counter's reading when the word was shown, and when the mask was.
+    std::int64_t markShownAt = -1;
+    std::int64_t wordShownAt = -1;
+    std::int64_t maskShownAt = -1;
+    std::int64_t clearedAt = -1;
 
     void setHighPriorityClass(bool high) override
     {
@@ -47,7 +55,11 @@ public:
     {
         calls << (timeCritical ? "thread time-critical" : "thread normal");
     }
-    void clearCanvas() override { calls << "clear"; }
+    void clearCanvas() override
+    {
+        calls << "clear";
+        clearedAt = counter;
+    }
     void textExtent(const QString &text, std::int32_t &width, std::int32_t &height) override
     {
         calls << "measure " + text;
@@ -59,9 +71,28 @@ public:
         width = canvasWidth;
         height = canvasHeight;
     }
-    void prepareFrames(std::int32_t x, std::int32_t y, const QString &text) override
+    void prepareFrames(std::int32_t x, std::int32_t y, const QString &text,
+                       const TFlashParts &parts) override
     {
         calls << QStringLiteral("draw %1,%2 %3").arg(x).arg(y).arg(text);
+        if (parts.markMS > 0 || parts.maskMS > 0)
+            calls << QStringLiteral("parts %1 %2").arg(parts.markMS).arg(parts.maskMS);
+    }
+    std::optional<std::int64_t> showMarkAlone() override
+    {
+        if (!partsApart)
+            return std::nullopt;
+        calls << "mark";
+        markShownAt = readCounter();
+        return markShownAt;
+    }
+    std::optional<std::int64_t> showMaskNow() override
+    {
+        if (!partsApart)
+            return std::nullopt;
+        calls << "mask";
+        maskShownAt = readCounter();
+        return maskShownAt;
     }
     bool showLocked(std::int32_t displayTimeMS) override
     {
@@ -71,6 +102,7 @@ public:
     void showWord() override
     {
         calls << "refresh";
+        wordShownAt = counter;
         if (!reportedOnset)
             onset = readCounter();
     }
@@ -151,6 +183,82 @@ private slots:
                                    "thread normal", "boost disabled", "class normal",
                                    "clear"};
         QCOMPARE(host.calls, expected);
+    }
+
+    // A mark before the word and a mask after it. Where the screen shows them
+    // apart from the word (the toolkit's painting), the counter times them; where
+    // it hands them over with the word's frames, and in the refresh lock, the
+    // screen does.
+    void partsInOrder_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("apart");
+        QTest::addColumn<bool>("compositor");
+        QTest::addColumn<int>("abortAfterPasses");
+        QTest::addColumn<qint32>("markMS");
+        QTest::addColumn<qint32>("maskMS");
+        QTest::addColumn<QStringList>("expected");
+        const QString draw = QStringLiteral("draw 324,209 Haus");
+        QTest::newRow("counter: mark and mask apart")
+            << false << true << false << -1 << 100 << 50
+            << QStringList{"clear",   draw,        "parts 100 50", "mark",
+                           "refresh", "time over", "mask",         "clear"};
+        QTest::newRow("counter: mark only")
+            << false << true << false << -1 << 100 << 0
+            << QStringList{"clear", draw, "parts 100 0", "mark", "refresh", "time over", "clear"};
+        QTest::newRow("counter: mask only")
+            << false << true << false << -1 << 0 << 50
+            << QStringList{"clear", draw, "parts 0 50", "refresh", "time over", "mask", "clear"};
+        QTest::newRow("counter: handed over with the word")
+            << false << false << false << -1 << 100 << 50
+            << QStringList{"clear", draw, "parts 100 50", "refresh", "time over", "clear"};
+        QTest::newRow("counter through a compositor: its refreshes end the word")
+            << false << true << true << -1 << 100 << 50
+            << QStringList{"clear",           draw,   "parts 100 50", "mark", "refresh",
+                           "blank after 250", "clear"};
+        QTest::newRow("refresh lock: every frame handed over")
+            << true << true << false << -1 << 100 << 50
+            << QStringList{"clear", draw, "parts 100 50", "show locked 250", "clear"};
+        QTest::newRow("closing during the mark: no word")
+            << false << true << false << 10 << 100 << 50
+            << QStringList{"clear", draw, "parts 100 50", "mark", "clear"};
+    }
+    void partsInOrder()
+    {
+        QFETCH(bool, locked);
+        QFETCH(bool, apart);
+        QFETCH(bool, compositor);
+        QFETCH(int, abortAfterPasses);
+        QFETCH(qint32, markMS);
+        QFETCH(qint32, maskMS);
+        QFETCH(QStringList, expected);
+        TRecordingHost host;
+        host.canLock = locked;
+        host.partsApart = apart;
+        host.blanksAfterRefreshes = compositor;
+        host.abortAfterPasses = abortAfterPasses;
+        runWordFlash(host, host, QStringLiteral("Haus"), 250, 1000,
+                     locked ? TFlashTiming::RefreshLocked : TFlashTiming::Counter,
+                     TFlashParts{markMS, maskMS});
+        QStringList steps;
+        for (const QString &call : host.calls)
+            if (!call.startsWith("class") && !call.startsWith("boost") &&
+                !call.startsWith("thread") && !call.startsWith("measure") &&
+                !call.startsWith("wake"))
+                steps << call;
+        QCOMPARE(steps, expected);
+    }
+
+    // Shown apart, the mark and the mask last their times on the counter, from
+    // their own onsets, as the word does from its.
+    void partsLastTheirTimes()
+    {
+        TRecordingHost host;
+        runWordFlash(host, host, QStringLiteral("Haus"), 250, 1000, TFlashTiming::Counter,
+                     TFlashParts{100, 50});
+        // One reading per pass: the first reading past the target ends each wait.
+        QCOMPARE(host.wordShownAt - host.markShownAt, 101 + 1);
+        QCOMPARE(host.clearedAt - host.maskShownAt, 51 + 1);
     }
 
     // The wait ends at the first reading greater than the target; every pass reads
