@@ -804,6 +804,10 @@ void TPresentedFlash::reaimBlank()
     if (blankDue - displayClockNow() < kTargetMarginMicroseconds)
         return;
     withdrawBlank();
+    // The blank after the mask was the latest frame handed over; withdrawn, it
+    // must not hold back the mask that now follows the word.
+    if (d->maskRefreshes > 0)
+        d->channel->resetTarget(d->window, std::uint64_t(FWord.refresh));
     aimBlank(std::uint64_t(FWord.refresh) + std::uint64_t(d->refreshes));
 }
 
