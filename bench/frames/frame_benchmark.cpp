@@ -304,7 +304,29 @@ public:
             fail(error);
     }
 
-    // runAs empty: as the benchmark's own user, or the one the desktop needs.
+    static QByteArray timingLine(const QString &timing)
+    {
+        return timing == QLatin1String("locked") ? "FrameLocked=1\r\n" : "FrameLocked=0\r\n";
+    }
+
+    // Starts the program as runAs (empty: as the benchmark's own user, or the one
+    // the desktop needs) with the settings lines, in the reader's view on the
+    // desktop with two screens.
+    void startProgram(TProgramRun &run, const QString &runAs, const QByteArray &settings,
+                      int requestedMs)
+    {
+        if (!runAs.isEmpty())
+            run.runAs(runAs == QLatin1String("root") ? QString() : QStringLiteral("nobody"),
+                      runAs == QLatin1String("user+rtkit") ? FRealtimeKitBus
+                                                           : TPrivateBus::missingAddress());
+        run.setExtraSettings(settings);
+        QString error;
+        if (!run.start(requestedMs, error))
+            fail(error);
+        if (!readerScreen().isEmpty() && !run.openReaderView(readerScreen(), error))
+            fail(error);
+    }
+
     TFrameSeries measureProgram(const QString &load, const QString &timing, int requestedMs,
                                 const QString &runAs = QString())
     {
@@ -314,17 +336,7 @@ public:
         TOtherLoad otherLoad;
         otherLoad.start();
         TProgramRun run(FDesktop, FOptions.program);
-        if (!runAs.isEmpty())
-            run.runAs(runAs == QLatin1String("root") ? QString() : QStringLiteral("nobody"),
-                      runAs == QLatin1String("user+rtkit") ? FRealtimeKitBus
-                                                           : TPrivateBus::missingAddress());
-        run.setExtraSettings(timing == QLatin1String("locked") ? "FrameLocked=1\r\n"
-                                                               : "FrameLocked=0\r\n");
-        QString error;
-        if (!run.start(requestedMs, error))
-            fail(error);
-        if (!readerScreen().isEmpty() && !run.openReaderView(readerScreen(), error))
-            fail(error);
+        startProgram(run, runAs, timingLine(timing), requestedMs);
         FProbe.setOrigin(readerScreen().isEmpty() ? run.geometry().topLeft()
                                                   : readerScreen().topLeft());
         if (!FProbe.waitUntilBlank(kTimeoutMs))
@@ -356,20 +368,11 @@ public:
                            framesFor(requestedMs, FClock.periodMs()),
                            framesFor(FOptions.maskMs, FClock.periodMs())};
         TProgramRun run(FDesktop, FOptions.program);
-        if (!runAs.isEmpty())
-            run.runAs(runAs == QLatin1String("root") ? QString() : QStringLiteral("nobody"),
-                      runAs == QLatin1String("user+rtkit") ? FRealtimeKitBus
-                                                           : TPrivateBus::missingAddress());
-        run.setExtraSettings(
-            QByteArray(timing == QLatin1String("locked") ? "FrameLocked=1\r\n"
-                                                         : "FrameLocked=0\r\n") +
-            "FixationMark=1\r\nFixationMarkMS=" + QByteArray::number(FOptions.markMs) +
-            "\r\nMask=1\r\nMaskMS=" + QByteArray::number(FOptions.maskMs) + "\r\n");
-        QString error;
-        if (!run.start(requestedMs, error))
-            fail(error);
-        if (!readerScreen().isEmpty() && !run.openReaderView(readerScreen(), error))
-            fail(error);
+        startProgram(run, runAs,
+                     timingLine(timing) +
+                         "FixationMark=1\r\nFixationMarkMS=" + QByteArray::number(FOptions.markMs) +
+                         "\r\nMask=1\r\nMaskMS=" + QByteArray::number(FOptions.maskMs) + "\r\n",
+                     requestedMs);
         const QRect band = readerScreen().isEmpty() ? run.surface() : readerScreen();
         const TFramebuffer &screen = FDesktop.screen().framebuffer();
         // The refresh period is measured once the window shows.

@@ -44,6 +44,34 @@ private:
         return false;
     }
 
+    // Starts the program on the session with a list of the one word and the
+    // settings lines; the main window's place on the screen, focused.
+    static QRect startWith(TXSession &session, TApplicationUnderTest &application,
+                           const QString &word, const QByteArray &settings)
+    {
+        const QString path = application.folder() + QStringLiteral("/liste.txt");
+        QFile list(path);
+        if (!list.open(QIODevice::WriteOnly))
+            return {};
+        list.write(word.toUtf8() + "\r\n");
+        list.close();
+        if (!application.writeSettings("[LastSettings]\r\n" + settings +
+                                       "WordList=" + path.toUtf8() + "\r\n") ||
+            !application.start(session))
+            return {};
+        const QString window = session.waitForWindow(QStringLiteral("Tarvenau | Velmora"));
+        if (window.isEmpty())
+            return {};
+        QRect geometry;
+        for (int wait = 0; wait < 100 && geometry.width() != 752; ++wait) {
+            geometry = session.windowGeometry(window);
+            if (geometry.width() != 752)
+                QTest::qWait(100);
+        }
+        session.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        return geometry.width() == 752 ? geometry : QRect();
+    }
+
 private slots:
     void wordOnTheScreen_data()
     {
@@ -74,19 +102,9 @@ private slots:
         TXSession session;
         QVERIFY2(session.start(1024, 768), "Xvfb did not start");
         TApplicationUnderTest application(QStringLiteral(TARVENAU_EXECUTABLE));
-        const QString path = application.folder() + QStringLiteral("/liste.txt");
-        QFile list(path);
-        QVERIFY(list.open(QIODevice::WriteOnly));
-        list.write(word.toUtf8() + "\r\n");
-        list.close();
-        QVERIFY(application.writeSettings("[LastSettings]\r\nDisplayTimeMS=6000\r\n" + settings +
-                                          "WordList=" + path.toUtf8() + "\r\n"));
-        QVERIFY(application.start(session));
-        const QString window = session.waitForWindow(QStringLiteral("Tarvenau | Velmora"));
-        QVERIFY2(!window.isEmpty(), application.output().constData());
-        QRect geometry;
-        QTRY_VERIFY_WITH_TIMEOUT((geometry = session.windowGeometry(window)).width() == 752, 10000);
-        session.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        const QRect geometry =
+            startWith(session, application, word, "DisplayTimeMS=6000\r\n" + settings);
+        QVERIFY2(geometry.isValid(), application.output().constData());
 
         // The surface's whole width, in the band the centred word lies in.
         const QRect band(geometry.x(), geometry.y() + 25 + 150, 752, 110);
@@ -132,25 +150,16 @@ private slots:
         TXSession session;
         QVERIFY2(session.start(1024, 768), "Xvfb did not start");
         TApplicationUnderTest application(QStringLiteral(TARVENAU_EXECUTABLE));
-        const QString path = application.folder() + QStringLiteral("/liste.txt");
-        QFile list(path);
-        QVERIFY(list.open(QIODevice::WriteOnly));
-        list.write("Haus\r\n");
-        list.close();
         constexpr int kMarkMS = 400;
         constexpr int kWordMS = 500;
         constexpr int kMaskMS = 300;
-        QVERIFY(application.writeSettings(
-            "[LastSettings]\r\nDisplayTimeMS=" + QByteArray::number(kWordMS) +
-            "\r\nFrameLocked=" + (locked ? "1" : "0") + "\r\nFixationMark=1\r\nFixationMarkMS=" +
-            QByteArray::number(kMarkMS) + "\r\nMask=1\r\nMaskMS=" + QByteArray::number(kMaskMS) +
-            "\r\nWordList=" + path.toUtf8() + "\r\n"));
-        QVERIFY(application.start(session));
-        const QString window = session.waitForWindow(QStringLiteral("Tarvenau | Velmora"));
-        QVERIFY2(!window.isEmpty(), application.output().constData());
-        QRect geometry;
-        QTRY_VERIFY_WITH_TIMEOUT((geometry = session.windowGeometry(window)).width() == 752, 10000);
-        session.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        const QRect geometry =
+            startWith(session, application, QStringLiteral("Haus"),
+                      "DisplayTimeMS=" + QByteArray::number(kWordMS) +
+                          "\r\nFrameLocked=" + (locked ? "1" : "0") +
+                          "\r\nFixationMark=1\r\nFixationMarkMS=" + QByteArray::number(kMarkMS) +
+                          "\r\nMask=1\r\nMaskMS=" + QByteArray::number(kMaskMS) + "\r\n");
+        QVERIFY2(geometry.isValid(), application.output().constData());
         QTest::qWait(1500); // the refresh period is measured once the window shows
 
         // The ink in the word's band, sampled every few milliseconds: each part
