@@ -76,7 +76,7 @@ public:
     {
         calls << QStringLiteral("draw %1,%2 %3").arg(x).arg(y).arg(text);
         if (parts.markMS > 0 || parts.maskMS > 0)
-            calls << QStringLiteral("parts %1 %2").arg(parts.markMS).arg(parts.maskMS);
+            calls << QStringLiteral("mark and mask %1 %2").arg(parts.markMS).arg(parts.maskMS);
     }
     std::optional<std::int64_t> showMarkAlone() override
     {
@@ -201,27 +201,29 @@ private slots:
         const QString draw = QStringLiteral("draw 324,209 Haus");
         QTest::newRow("counter: mark and mask apart")
             << false << true << false << -1 << 100 << 50
-            << QStringList{"clear",   draw,        "parts 100 50", "mark",
-                           "refresh", "time over", "mask",         "clear"};
+            << QStringList{"clear", draw,   "mark and mask 100 50", "mark", "refresh", "time over",
+                           "mask",  "clear"};
         QTest::newRow("counter: mark only")
             << false << true << false << -1 << 100 << 0
-            << QStringList{"clear", draw, "parts 100 0", "mark", "refresh", "time over", "clear"};
+            << QStringList{"clear",     draw,   "mark and mask 100 0", "mark", "refresh",
+                           "time over", "clear"};
         QTest::newRow("counter: mask only")
             << false << true << false << -1 << 0 << 50
-            << QStringList{"clear", draw, "parts 0 50", "refresh", "time over", "mask", "clear"};
+            << QStringList{"clear", draw,   "mark and mask 0 50", "refresh", "time over",
+                           "mask",  "clear"};
         QTest::newRow("counter: handed over with the word")
             << false << false << false << -1 << 100 << 50
-            << QStringList{"clear", draw, "parts 100 50", "refresh", "time over", "clear"};
+            << QStringList{"clear", draw, "mark and mask 100 50", "refresh", "time over", "clear"};
         QTest::newRow("counter through a compositor: its refreshes end the word")
             << false << true << true << -1 << 100 << 50
-            << QStringList{"clear",           draw,   "parts 100 50", "mark", "refresh",
+            << QStringList{"clear",           draw,   "mark and mask 100 50", "mark", "refresh",
                            "blank after 250", "clear"};
         QTest::newRow("refresh lock: every frame handed over")
             << true << true << false << -1 << 100 << 50
-            << QStringList{"clear", draw, "parts 100 50", "show locked 250", "clear"};
+            << QStringList{"clear", draw, "mark and mask 100 50", "show locked 250", "clear"};
         QTest::newRow("closing during the mark: no word")
             << false << true << false << 10 << 100 << 50
-            << QStringList{"clear", draw, "parts 100 50", "mark", "clear"};
+            << QStringList{"clear", draw, "mark and mask 100 50", "mark", "clear"};
     }
     void partsInOrder()
     {
