@@ -126,6 +126,8 @@ TOptions parseOptions(const QStringList &arguments)
             options.timings = value.split(QLatin1Char(','));
         else if (name == QLatin1String("--frames"))
             options.selfTestFrames = numbers(value);
+        else if (name == QLatin1String("--pause"))
+            options.pauseMs = numbers(value).front();
         else if (name == QLatin1String("--quiet-wait"))
             options.quietWaitS = value.toInt();
         else if (name == QLatin1String("--mark-ms"))
@@ -161,7 +163,7 @@ TOptions parseOptions(const QStringList &arguments)
             "usage: frame_benchmark --program PATH [--desktops plain,sway,reader] "
             "[--times 35,50,...] [--flashes N] [--loads idle,loaded] "
             "[--timings counter,locked] [--runs user+rtkit,user,root] [--quiet-wait S] "
-            "[--csv FILE] [--parts [--mark-ms 500] [--mask-ms 100]]\n"
+            "[--pause MS] [--csv FILE] [--parts [--mark-ms 500] [--mask-ms 100]]\n"
             "       frame_benchmark --self-test [--frames 1,2,3,...] "
             "[--flashes N] [--loads idle,loaded]"));
     return options;

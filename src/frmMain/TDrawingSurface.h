@@ -75,6 +75,8 @@ public:
     // What the surface shows now: the word drawn last (its middle part when it is
     // very long), empty when blank or when it shows the word's mark or mask.
     QString shownText() const { return FShownPart == TFramePart::Word ? FShownText : QString(); }
+    // The colour the whole surface was filled with last; invalid when unknown.
+    QColor filledWith() const { return FFillColor; }
     QRect shownTextRect() const { return FTextRect; }
 
     // The part of the surface a word drawn at (x, y) would change (and alsoCover),

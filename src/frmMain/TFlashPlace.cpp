@@ -3,9 +3,11 @@
 #include "frmMain/TDrawingSurface.h"
 #include "frmMain/TRefreshPeriod.h"
 #include "platform/Display.h"
+#include "platform/FramePresenter.h"
 
 #include <QEvent>
 #include <QExposeEvent>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -45,6 +47,35 @@ std::unique_ptr<TWindowFlashScreen> TFlashPlace::makeScreen(double refreshPeriod
         return std::make_unique<TPresentScreen>(FSurface, FWindow, refreshPeriodMS,
                                                 std::move(clock), FShowing, FStaleWordArea);
     return std::make_unique<TCanvasScreen>(FSurface, std::move(clock), FShowing);
+}
+
+void TFlashPlace::keepCompositorDrawing()
+{
+    if (FKeepDrawing)
+        return;
+    // Every 200 ms: a compositor was seen to stay awake over pauses of 350 ms
+    // between words, and to fall asleep over pauses of seconds.
+    FKeepDrawing = new QTimer(this);
+    FKeepDrawing->setInterval(200);
+    connect(FKeepDrawing, &QTimer::timeout, this, &TFlashPlace::keepDrawing);
+    FKeepDrawing->start();
+}
+
+std::optional<platform::TUnchangedPixel> TFlashPlace::unchangedPixel() const
+{
+    const QColor filled = FSurface.filledWith();
+    if (FShowing || !filled.isValid() || FSurface.mapTo(&FWindow, QPoint()) != QPoint() ||
+        !FSurface.children().isEmpty())
+        return std::nullopt;
+    return platform::TUnchangedPixel{QPoint(0, 0), filled.rgb()};
+}
+
+void TFlashPlace::keepDrawing()
+{
+    if (!FWindow.isVisible() || !FPeriod->presentAvailable())
+        return;
+    if (const std::optional<platform::TUnchangedPixel> pixel = unchangedPixel())
+        platform::keepCompositorDrawing(FWindow.windowHandle(), *pixel);
 }
 
 void TFlashPlace::blank()

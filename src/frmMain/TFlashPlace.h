@@ -7,8 +7,10 @@
 #include <QRect>
 
 #include <memory>
+#include <optional>
 
 class QRegion;
+class QTimer;
 class QWidget;
 class QWindow;
 class TDrawingSurface;
@@ -16,6 +18,7 @@ class TRefreshPeriod;
 
 namespace platform {
 class TCoverWatch;
+struct TUnchangedPixel;
 }
 
 // A place a flash is shown on: a drawing surface in a window, with its way to
@@ -47,11 +50,22 @@ public:
     void blank();
     // A flash's word is on the surface now.
     bool showingWord() const { return FShowing != nullptr; }
+    // For a window that shows nothing but the surface: while it is shown and no
+    // word is on it, it gets a new frame with one pixel unchanged every few
+    // hundred milliseconds.
+    // A compositor that has drawn nothing new of a window for a while shows the
+    // window's next frame a refresh or more late, while the display server
+    // reports it on time: the first word after a pause would be short.
+    void keepCompositorDrawing();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The surface's top-left pixel as it stands, when the surface fills the
+    // window and lies blank.
+    std::optional<platform::TUnchangedPixel> unchangedPixel() const;
+    void keepDrawing();
     // The toolkit repainted a part of the surface (its coordinates) from its own picture.
     void repaintedByToolkit(const QRegion &region);
 
@@ -67,4 +81,5 @@ private:
     // Reports another window coming over this one.
     std::unique_ptr<platform::TCoverWatch> FCoverWatch;
     QPointer<QWindow> FCoverWatched;
+    QTimer *FKeepDrawing = nullptr;
 };

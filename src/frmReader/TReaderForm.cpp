@@ -21,6 +21,8 @@ TReaderForm::TReaderForm(QWidget *mainWindow) : QWidget(mainWindow, Qt::Window)
     // The reader sees the word and nothing else.
     setCursor(Qt::BlankCursor);
     FPlace = new TFlashPlace(*FSurface, *this);
+    // Nothing else ever changes in this window.
+    FPlace->keepCompositorDrawing();
 }
 
 TReaderForm::~TReaderForm() = default;

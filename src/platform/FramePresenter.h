@@ -8,7 +8,9 @@
 #include "core/PresentCompletions.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QRect>
+#include <QRgb>
 #include <QString>
 #include <QWindow>
 
@@ -28,6 +30,22 @@ QString framePresentUnavailableReason(QWindow *window);
 // (microseconds, CLOCK_MONOTONIC), and back.
 std::int64_t displayClockNow();
 std::int64_t counterFromDisplayClock(std::int64_t microseconds);
+
+// A pixel of a window as it stands, in the window's device pixels: presented,
+// it changes nothing on the screen, but the window has a new frame.
+struct TUnchangedPixel
+{
+    QPoint position;
+    QRgb colour = 0;
+};
+
+// Through a compositor that has drawn nothing new of a window for a while, the
+// window's next frame reaches the screen a refresh or more after the one the
+// display server reports for it. Presenting the unchanged pixel for the next
+// refresh keeps the compositor drawing the window. Nothing is presented when no
+// compositor stands between the window and the screen, or a frame of the window
+// still waits for a refresh (it would be replaced); false then.
+bool keepCompositorDrawing(QWindow *window, const TUnchangedPixel &pixel);
 
 // Learns the length of one refresh of the screen a window is on from the display
 // server's own refresh counter, watching it for a few dozen refreshes without

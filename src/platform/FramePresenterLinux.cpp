@@ -311,6 +311,31 @@ QString framePresentUnavailableReason(QWindow *window)
     return {};
 }
 
+bool keepCompositorDrawing(QWindow *window, const TUnchangedPixel &pixel)
+{
+    TPresentChannel *channel = TPresentChannel::instance();
+    const xcb_window_t id = windowId(window);
+    std::uint8_t depth = 0;
+    if (!channel || !id || !windowTakesImages(channel->connection(), id, depth) ||
+        !channel->composited(id))
+        return false;
+    // A present for a refresh replaces a frame waiting for that refresh.
+    const std::optional<TFrameStamp> now = channel->currentRefresh(id);
+    if (!now || channel->lastTarget(id) > std::uint64_t(now->refresh))
+        return false;
+    // The server keeps the pixmap until the present is done.
+    QImage image(1, 1, QImage::Format_RGB32);
+    image.fill(pixel.colour);
+    xcb_connection_t *connection = channel->connection();
+    const xcb_pixmap_t pixmap = uploadImage(connection, id, depth, image);
+    xcb_present_pixmap(connection, id, pixmap, 0, 0, 0, std::int16_t(pixel.position.x()),
+                       std::int16_t(pixel.position.y()), 0, 0, 0, XCB_PRESENT_OPTION_NONE,
+                       std::uint64_t(now->refresh) + 1, 0, 0, 0, nullptr);
+    xcb_free_pixmap(connection, pixmap);
+    xcb_flush(connection);
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 
 struct TRefreshClock::TData

@@ -18,6 +18,7 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 1024;
 constexpr int kTimeoutMs = 3000;
 constexpr int kPauseMs = 150;
+constexpr int kLongPauseMs = 3000;
 constexpr int kFlashes = 4;
 // Flashes left out, at most, per row: those in which the monitor's sample came
 // late or Xvfb began a frame off its grid.
@@ -63,9 +64,10 @@ private:
         return run.openReaderView(kReaderScreen, error);
     }
 
-    // One series of flashes in the view, each followed by the monitor; its table
-    // and faults are added to the report, and clean says whether there were none.
-    void runSeries(bool locked, int requestedMs, QString &report, bool &clean)
+    // One series of flashes in the view, the first right after it opened, each
+    // followed by the monitor and the blank watched for pauseMs; its table and
+    // faults are added to the report, and clean says whether there were none.
+    void runSeries(bool locked, int requestedMs, int pauseMs, QString &report, bool &clean)
     {
         QString error;
         TProgramRun run(*FDesktop, QStringLiteral(TARVENAU_EXECUTABLE));
@@ -73,16 +75,7 @@ private:
         QVERIFY2(startWithView(run, requestedMs, error), qPrintable(error));
         const QRect console = run.surface();
         QVERIFY(FProbe->waitUntilBlank(kTimeoutMs));
-        // The first word after the view opened reaches sway's screen a refresh
-        // later than Xwayland reports it (not yet mended): it is not counted.
-        FClock.update();
-        QVERIFY(
-            FMonitor->follow([this] { FKeys.sendAltKey(FKeyA); }, requestedMs, kTimeoutMs, kPauseMs)
-                .shown);
-        QVERIFY(FProbe->waitUntilBlank(kTimeoutMs));
         QByteArray output;
-        QTRY_COMPARE_WITH_TIMEOUT(int(parseFlashLog(output += run.output()).size()), 1, 5000);
-        output.clear();
         const double periodMs = FClock.periodMs();
         const int expected = framesFor(requestedMs, periodMs);
         std::vector<TFrameFlash> flashes;
@@ -96,7 +89,7 @@ private:
         while (counted < kFlashes && int(flashes.size()) - counted <= kMostLeftOut) {
             FClock.update();
             flashes.push_back(FMonitor->follow([this] { FKeys.sendAltKey(FKeyA); }, requestedMs,
-                                               kTimeoutMs, kPauseMs));
+                                               kTimeoutMs, pauseMs));
             const TFrameFlash &flash = flashes.back();
             QVERIFY2(flash.shown, "the word never appeared in the view");
             QVERIFY2(flash.cleared && !flash.cameBack, "the word stayed or came back");
@@ -211,18 +204,27 @@ private slots:
         QVERIFY(run.close());
     }
 
+    // A pause of seconds between words, as in therapy, lets a compositor stop
+    // drawing a window in which nothing changes; the word after it must still
+    // come with the refresh reported for it.
     void refreshesInTheView_data()
     {
         QTest::addColumn<bool>("locked");
         QTest::addColumn<int>("requestedMs");
-        for (const bool locked : {false, true})
+        QTest::addColumn<int>("pauseMs");
+        for (const bool locked : {false, true}) {
+            const char *timing = locked ? "locked" : "counter";
             for (const int ms : {35, 250})
-                QTest::addRow("%s, %d ms", locked ? "locked" : "counter", ms) << locked << ms;
+                QTest::addRow("%s, %d ms", timing, ms) << locked << ms << kPauseMs;
+            QTest::addRow("%s, 250 ms after pauses of %d s", timing, kLongPauseMs / 1000)
+                << locked << 250 << kLongPauseMs;
+        }
     }
     void refreshesInTheView()
     {
         QFETCH(bool, locked);
         QFETCH(int, requestedMs);
+        QFETCH(int, pauseMs);
         // sway itself now and then puts a frame on its output a refresh after the
         // one Xwayland reported for it (seen on a busy machine, once in a series,
         // in both timings alike): a series with a fault is run once more, and the
@@ -230,7 +232,7 @@ private slots:
         QString report;
         bool clean = false;
         for (int attempt = 0; attempt < 2 && !clean && !QTest::currentTestFailed(); ++attempt)
-            runSeries(locked, requestedMs, report, clean);
+            runSeries(locked, requestedMs, pauseMs, report, clean);
         QVERIFY2(clean, qPrintable(report));
     }
 };
