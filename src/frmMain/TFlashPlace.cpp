@@ -24,6 +24,8 @@ TFlashPlace::~TFlashPlace() = default;
 void TFlashPlace::windowShown()
 {
     FPeriod->windowShown();
+    if (FKeepDrawing)
+        FKeepDrawing->start();
     QWindow *window = FWindow.windowHandle();
     if (!window)
         return;
@@ -58,21 +60,24 @@ void TFlashPlace::keepCompositorDrawing()
     FKeepDrawing = new QTimer(this);
     FKeepDrawing->setInterval(200);
     connect(FKeepDrawing, &QTimer::timeout, this, &TFlashPlace::keepDrawing);
-    FKeepDrawing->start();
+    if (FWindow.isVisible())
+        FKeepDrawing->start();
 }
 
 std::optional<platform::TUnchangedPixel> TFlashPlace::unchangedPixel() const
 {
     const QColor filled = FSurface.filledWith();
     if (FShowing || !filled.isValid() || FSurface.mapTo(&FWindow, QPoint()) != QPoint() ||
-        !FSurface.children().isEmpty())
+        FSurface.childAt(0, 0))
         return std::nullopt;
     return platform::TUnchangedPixel{QPoint(0, 0), filled.rgb()};
 }
 
 void TFlashPlace::keepDrawing()
 {
-    if (!FWindow.isVisible() || !FPeriod->presentAvailable())
+    // Never during a flash: its frames go to the server by refreshes of their own,
+    // and asking the server would hold it up.
+    if (FFlashes > 0 || !FWindow.isVisible() || !FPeriod->presentAvailable())
         return;
     if (const std::optional<platform::TUnchangedPixel> pixel = unchangedPixel())
         platform::keepCompositorDrawing(FWindow.windowHandle(), *pixel);
@@ -104,6 +109,8 @@ bool TFlashPlace::eventFilter(QObject *watched, QEvent *event)
         QT_WARNING_POP
         repaintedByToolkit(exposed.translated(-FSurface.mapTo(&FWindow, QPoint())));
     }
+    if (event->type() == QEvent::Hide && watched == &FSurface && FKeepDrawing)
+        FKeepDrawing->stop();
     // The surface is laid out anew: the word would not be where it was.
     if (event->type() == QEvent::Resize && watched == &FSurface)
         repaintedByToolkit(FSurface.rect());

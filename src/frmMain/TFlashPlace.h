@@ -50,9 +50,11 @@ public:
     void blank();
     // A flash's word is on the surface now.
     bool showingWord() const { return FShowing != nullptr; }
+    // A flash on this place begins, or has ended with its record.
+    void flashBegins() { ++FFlashes; }
+    void flashEnded() { --FFlashes; }
     // For a window that shows nothing but the surface: while it is shown and no
-    // word is on it, it gets a new frame with one pixel unchanged every few
-    // hundred milliseconds.
+    // flash runs on it, it gets a new frame with one pixel unchanged every 200 ms.
     // A compositor that has drawn nothing new of a window for a while shows the
     // window's next frame a refresh or more late, while the display server
     // reports it on time: the first word after a pause would be short.
@@ -82,4 +84,6 @@ private:
     std::unique_ptr<platform::TCoverWatch> FCoverWatch;
     QPointer<QWindow> FCoverWatched;
     QTimer *FKeepDrawing = nullptr;
+    // Flashes begun and not yet ended (one inside another included).
+    int FFlashes = 0;
 };

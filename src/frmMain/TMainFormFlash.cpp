@@ -39,7 +39,11 @@ public:
         : FForm(&form), FPlace(place),
           FScreen(place.makeScreen(refreshPeriodMS, {form.FCounter, CounterFrequency}))
     {
+        FPlace.flashBegins();
     }
+    ~TFlashAdapter() override { FPlace.flashEnded(); }
+    TFlashAdapter(const TFlashAdapter &) = delete;
+    TFlashAdapter &operator=(const TFlashAdapter &) = delete;
 
     TWindowFlashScreen &screen() { return *FScreen; }
 
