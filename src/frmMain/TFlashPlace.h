@@ -19,7 +19,7 @@ class TRefreshPeriod;
 namespace platform {
 class TCoverWatch;
 struct TUnchangedPixel;
-}
+} // namespace platform
 
 // A place a flash is shown on: a drawing surface in a window, with its way to
 // the screen (frames handed to the display server where the window can, the
