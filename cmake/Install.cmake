@@ -16,6 +16,9 @@ foreach(size 48x48 256x256)
     install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/${size}/tarvenau.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}/apps)
 endforeach()
+# The user's manual, which the program also shows itself (Hilfe → Handbuch).
+install(FILES ${PROJECT_SOURCE_DIR}/docs/Handbuch.md
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarvenau)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/Wortlisten/
         DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvenau/Wortlisten)
 

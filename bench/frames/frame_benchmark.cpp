@@ -14,6 +14,7 @@
 #include "TFrameSeries.h"
 #include "TKeySender.h"
 #include "TOtherLoad.h"
+#include "TPartsSeries.h"
 #include "TPresentClient.h"
 #include "TPresentClock.h"
 #include "TProgramRun.h"
@@ -167,115 +168,6 @@ TOptions parseOptions(const QStringList &arguments)
             "       frame_benchmark --self-test [--frames 1,2,3,...] "
             "[--flashes N] [--loads idle,loaded]"));
     return options;
-}
-
-// The flashes of one display time, timing and load with the fixation mark and
-// the mask on, and what the program said of each word.
-struct TPartsSeries
-{
-    QString desktop;
-    QString load;
-    QString timing;
-    int requestedMs = 0;
-    std::array<int, 3> expected{};
-    std::vector<TPartsFlash> flashes;
-    std::vector<TProgramFlash> program;
-
-    int counted() const
-    {
-        return int(std::count_if(flashes.begin(), flashes.end(),
-                                 [](const TPartsFlash &flash) { return flash.counted(); }));
-    }
-    // Counted flashes with each part its expected frames.
-    int exact() const
-    {
-        return int(std::count_if(flashes.begin(), flashes.end(), [this](const TPartsFlash &flash) {
-            return flash.counted() && flash.parts() == expected;
-        }));
-    }
-    // Counted flashes whose word the program counted as the monitor did (the
-    // lock, and the counter timing through a compositor; -1 elsewhere).
-    int agreeing() const
-    {
-        if (timing == QLatin1String("counter") && desktop == QLatin1String("plain"))
-            return -1;
-        int agreeing = 0;
-        for (std::size_t i = 0; i < flashes.size() && i < program.size(); ++i)
-            agreeing += flashes[i].counted() && flashes[i].parts() &&
-                        (*flashes[i].parts())[1] == program[i].shown;
-        return agreeing;
-    }
-    // "30: 9, 31: 1" for one part over the counted flashes; "?" for those whose
-    // parts were not told apart.
-    QString distribution(int part) const
-    {
-        std::map<int, int> counts;
-        int unknown = 0;
-        for (const TPartsFlash &flash : flashes)
-            if (flash.counted()) {
-                if (const auto parts = flash.parts())
-                    ++counts[(*parts)[std::size_t(part)]];
-                else
-                    ++unknown;
-            }
-        QStringList items;
-        for (const auto &[frames, count] : counts)
-            items << QStringLiteral("%1: %2").arg(frames).arg(count);
-        if (unknown)
-            items << QStringLiteral("?: %1").arg(unknown);
-        return items.join(QStringLiteral(", "));
-    }
-};
-
-void printPartsTables(const std::vector<TPartsSeries> &all, const TOptions &options)
-{
-    QTextStream out(stdout);
-    out << "\nWith the fixation mark (" << options.markMs << " ms) and the mask (" << options.maskMs
-        << " ms): refreshes of each part\n";
-    QString title;
-    for (const TPartsSeries &series : all) {
-        const QString seriesTitle = series.desktop + QStringLiteral(", ") + series.load +
-                                    QStringLiteral(", ") + series.timing;
-        if (seriesTitle != title) {
-            title = seriesTitle;
-            out << "\n"
-                << title << "\n"
-                << QStringLiteral("%1 %2 %3 %4  %5 %6 %7 %8 %9\n")
-                       .arg(QStringLiteral("requested"), 9)
-                       .arg(QStringLiteral("mark/word/mask"), 14)
-                       .arg(QStringLiteral("count"), 5)
-                       .arg(QStringLiteral("exact"), 5)
-                       .arg(QStringLiteral("mark"), -14)
-                       .arg(QStringLiteral("word"), -14)
-                       .arg(QStringLiteral("mask"), -14)
-                       .arg(QStringLiteral("agree"), 5)
-                       .arg(QStringLiteral("target"), 6);
-        }
-        const int counted = series.counted();
-        const int agreeing = series.agreeing();
-        const bool met =
-            counted > 0 && series.exact() == counted && (agreeing < 0 || agreeing == counted);
-        out << QStringLiteral("%1 %2 %3 %4  %5 %6 %7 %8 %9\n")
-                   .arg(QStringLiteral("%1 ms").arg(series.requestedMs), 9)
-                   .arg(QStringLiteral("%1/%2/%3")
-                            .arg(series.expected[0])
-                            .arg(series.expected[1])
-                            .arg(series.expected[2]),
-                        14)
-                   .arg(counted, 5)
-                   .arg(series.exact(), 5)
-                   .arg(series.distribution(0), -14)
-                   .arg(series.distribution(1), -14)
-                   .arg(series.distribution(2), -14)
-                   .arg(agreeing < 0 ? QStringLiteral("-") : QString::number(agreeing), 5)
-                   .arg(met ? QStringLiteral("met") : QStringLiteral("MISSED"), 6);
-    }
-    out << "\nmark/word/mask: the refreshes each part should last (the nearest whole number); "
-           "count: flashes seen from start to end with the monitor on time; exact: those with "
-           "every part its refreshes; mark, word, mask: how many flashes lasted how many "
-           "refreshes (\"?\": parts not told apart); agree: flashes whose word the program "
-           "counted as the monitor did (\"-\": the counter timing on a plain X server counts "
-           "milliseconds).\n";
 }
 
 class TBenchmark
@@ -600,7 +492,7 @@ int run(const TOptions &options)
     const QStringList timings =
         options.selfTest ? QStringList{QStringLiteral("present")} : options.timings;
     if (options.parts) {
-        printPartsTables(partsSeries, options);
+        printPartsTables(partsSeries, options.markMs, options.maskMs);
         return 0;
     }
     printTables(all, options.desktops, options.loads, timings);

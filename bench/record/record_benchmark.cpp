@@ -6,7 +6,7 @@
 #include "core/FlashRecord.h"
 #include "core/FlashRecordText.h"
 #include "frmFlashRecord/TFlashRecordForm.h"
-#include "frmMain/TPrompter.h"
+#include "widgets/TPrompter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -15,14 +15,7 @@ TFlashRecordEntry makeFlashRecordEntry(const QString &word, std::int32_t request
     entry.shownAt = onset.time();
     entry.word = wordForMessage(word);
     entry.requestedMS = requestedMS;
-    entry.onScreenMS = shown.onScreenMS;
-    entry.confirmedBy = shown.confirmedBy;
-    entry.framesPlanned = shown.framesPlanned;
-    entry.framesShown = shown.framesShown;
-    entry.frameLocked = shown.frameLocked;
-    entry.prioritiesRaised = shown.prioritiesRaised;
-    entry.cutShort = shown.cutShort;
-    entry.didNotFit = shown.didNotFit;
+    static_cast<TFlashOutcome &>(entry) = shown;
     return entry;
 }
 

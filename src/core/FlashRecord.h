@@ -28,14 +28,9 @@ enum class TFlashConfirmation
     Screen
 };
 
-// What one flash put on the screen, as the timing that ran it knows it. The
-// window's flash adapter fills it; the record entry is made from it once the
-// flash has returned.
-struct TFlashShown
+// What the screen showed of one flash, as the timing that ran it knows it.
+struct TFlashOutcome
 {
-    // The counter value (the platform's high-resolution counter) at the word's
-    // onset; gives the entry its time of day.
-    std::int64_t onset = 0;
     // How long the word was on the screen, in milliseconds, as far as the
     // program knows it; a measure of the screen only when confirmedBy says so.
     double onScreenMS = 0;
@@ -56,25 +51,33 @@ struct TFlashShown
     bool didNotFit = false;
 };
 
-struct TFlashRecordEntry
+// What one flash put on the screen, when it began. The window's flash adapter
+// fills it; the record entry is made from it once the flash has returned.
+struct TFlashShown : TFlashOutcome
 {
-    // Local time of day at the word's onset. Kept as a time of day, not as a
-    // date and time, so that showing it needs no time zone lookup per row.
-    QTime shownAt;
+    // The counter value (the platform's high-resolution counter) at the word's
+    // onset; gives the entry its time of day.
+    std::int64_t onset = 0;
+};
+
+// One flash as it is kept, in the record of the run and in the readers' history:
+// the word, the display time asked for, what the screen showed, and the mark.
+struct TFlashEntry : TFlashOutcome
+{
     QString word;
     std::int32_t requestedMS = 0;
-    double onScreenMS = 0;
-    TFlashConfirmation confirmedBy = TFlashConfirmation::None;
-    std::optional<int> framesPlanned;
-    std::optional<int> framesShown;
-    bool frameLocked = false;
-    bool prioritiesRaised = false;
-    bool cutShort = false;
-    bool didNotFit = false;
-    // The flash's number in the exercise, and the therapist's mark, which may
-    // come or change after the entry was made.
-    std::uint64_t exerciseFlash = 0;
+    // The therapist's mark, which may come or change after the entry was made.
     TReadingMark mark = TReadingMark::None;
+    // The flash's number in the exercise.
+    std::uint64_t exerciseFlash = 0;
+};
+
+// The record's entry: the flash and its local time of day at the word's onset.
+// Kept as a time of day, not as a date and time, so that showing it needs no time
+// zone lookup per row.
+struct TFlashRecordEntry : TFlashEntry
+{
+    QTime shownAt;
 };
 
 // The entry for a flash of word at requestedMS that showed what `shown` says.

@@ -89,11 +89,12 @@ QString flashRecordColumnTitle(int column)
     }
 }
 
-QString flashRecordCellText(const TFlashRecordEntry &entry, int column, const QLocale &locale)
+QString flashRecordCellText(const TFlashEntry &entry, QTime shownAt, int column,
+                            const QLocale &locale)
 {
     switch (column) {
     case kRecordTimeColumn:
-        return timeOfDayText(entry.shownAt);
+        return timeOfDayText(shownAt);
     case kRecordWordColumn:
         return entry.word;
     case kRecordRequestedColumn:

@@ -34,7 +34,15 @@ QString flashRecordColumnTitle(int column);
 // counts empty when unknown, "nicht bestätigt" for a time on the screen that
 // nobody confirmed, "ja" for a word taken off the screen early and nothing for
 // one shown its full time; likewise "ja" for a word too wide for the surface.
-QString flashRecordCellText(const TFlashRecordEntry &entry, int column, const QLocale &locale);
+// The record's entries and the history's flashes read the same; shownAt is the
+// flash's time of day.
+QString flashRecordCellText(const TFlashEntry &flash, QTime shownAt, int column,
+                            const QLocale &locale);
+inline QString flashRecordCellText(const TFlashRecordEntry &entry, int column,
+                                   const QLocale &locale)
+{
+    return flashRecordCellText(entry, entry.shownAt, column, locale);
+}
 
 // The timing's name in the record, the name of who confirmed the time on the
 // screen, and a sentence for the user saying how a timing with that

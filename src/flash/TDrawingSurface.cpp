@@ -1,4 +1,4 @@
-#include "frmMain/TDrawingSurface.h"
+#include "flash/TDrawingSurface.h"
 
 #include "core/Presentation.h"
 #include "core/Syllables.h"

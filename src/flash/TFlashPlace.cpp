@@ -1,7 +1,7 @@
-#include "frmMain/TFlashPlace.h"
+#include "flash/TFlashPlace.h"
 
-#include "frmMain/TDrawingSurface.h"
-#include "frmMain/TRefreshPeriod.h"
+#include "flash/TDrawingSurface.h"
+#include "flash/TRefreshPeriod.h"
 #include "platform/Display.h"
 #include "platform/FramePresenter.h"
 

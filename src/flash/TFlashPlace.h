@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frmMain/TFlashScreens.h"
+#include "flash/TFlashScreens.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
-#include "frmMain/TFlashScreens.h"
+#include "flash/TFlashScreens.h"
 
 #include "core/FrameTiming.h"
-#include "frmMain/TDrawingSurface.h"
+#include "flash/TDrawingSurface.h"
 #include "platform/Display.h"
 #include "platform/FramePresenter.h"
 

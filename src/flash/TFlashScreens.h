@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/FlashRecord.h"
-#include "core/WordFlash.h"
+#include "flash/WordFlash.h"
 
 #include <QPoint>
 #include <QRect>

@@ -1,7 +1,7 @@
-#include "frmMain/TFrameLock.h"
+#include "flash/TFrameLock.h"
 
 #include "core/FrameTiming.h"
-#include "frmMain/TRefreshPeriod.h"
+#include "flash/TRefreshPeriod.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "frmMain/TRefreshPeriod.h"
+#include "flash/TRefreshPeriod.h"
 
 #include "platform/FramePresenter.h"
 

@@ -1,4 +1,4 @@
-#include "core/WordFlash.h"
+#include "flash/WordFlash.h"
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 
 #include "core/AboutTexts.h"
 #include "core/TVersionInfo.h"
-#include "frmMain/TAnchorLayout.h"
 #include "platform/FileData.h"
 #include "platform/Platform.h"
 #include "ui_TAboutForm.h"
+#include "widgets/TAnchorLayout.h"
 
 #include <QGuiApplication>
 #include <QIcon>

@@ -1,10 +1,10 @@
 #include "frmEvaluation/TEvaluationForm.h"
 
 #include "core/Exercise.h"
-#include "forms-common/SaveChosenFile.h"
-#include "forms-common/SaveFileDialog.h"
 #include "frmEvaluation/TEvaluationChart.h"
-#include "frmMain/TPrompter.h"
+#include "widgets/SaveChosenFile.h"
+#include "widgets/SaveFileDialog.h"
+#include "widgets/TPrompter.h"
 
 #include <QChartView>
 #include <QDate>

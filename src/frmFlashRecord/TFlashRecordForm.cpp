@@ -2,10 +2,10 @@
 
 #include "core/FlashRecord.h"
 #include "core/FlashRecordText.h"
-#include "forms-common/SaveChosenFile.h"
-#include "forms-common/SaveFileDialog.h"
 #include "frmFlashRecord/TFlashRecordModel.h"
-#include "frmMain/TPrompter.h"
+#include "widgets/SaveChosenFile.h"
+#include "widgets/SaveFileDialog.h"
+#include "widgets/TPrompter.h"
 
 #include <QDate>
 #include <QFileDialog>

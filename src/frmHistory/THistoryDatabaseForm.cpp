@@ -1,8 +1,8 @@
 #include "frmHistory/THistoryDatabaseForm.h"
 
 #include "core/FileSave.h"
-#include "core/HistorySettings.h"
-#include "frmMain/TPrompter.h"
+#include "history/HistorySettings.h"
+#include "widgets/TPrompter.h"
 
 #include <QComboBox>
 #include <QFormLayout>

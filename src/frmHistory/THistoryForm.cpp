@@ -1,12 +1,12 @@
 #include "frmHistory/THistoryForm.h"
 
-#include "core/HistoryText.h"
-#include "forms-common/SaveChosenFile.h"
-#include "forms-common/SaveFileDialog.h"
 #include "frmEvaluation/TEvaluationChart.h"
 #include "frmEvaluation/TEvaluationForm.h"
 #include "frmHistory/THistoryChart.h"
-#include "frmMain/TPrompter.h"
+#include "history/HistoryText.h"
+#include "widgets/SaveChosenFile.h"
+#include "widgets/SaveFileDialog.h"
+#include "widgets/TPrompter.h"
 
 #include <QChart>
 #include <QChartView>

@@ -1,14 +1,14 @@
-#include "frmMain/TReaderSession.h"
+#include "frmHistory/TReaderSession.h"
 
+#include "core/Exercise.h"
 #include "core/FlashRecord.h"
-#include "core/HistorySettings.h"
-#include "core/HistoryText.h"
 #include "frmHistory/THistoryDatabaseForm.h"
 #include "frmHistory/THistoryForm.h"
-#include "frmMain/TMainForm.h"
-#include "frmMain/TPrompter.h"
 #include "frmReaders/TReadersForm.h"
+#include "history/HistorySettings.h"
+#include "history/HistoryText.h"
 #include "history/HistoryWriter.h"
+#include "widgets/TPrompter.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QUuid>
+#include <QWidget>
 
 namespace {
 
@@ -42,9 +43,10 @@ QString serverName(const THistoryConnection &connection)
 
 } // namespace
 
-TReaderSession::TReaderSession(TMainForm &form, TPrompter &prompter,
+TReaderSession::TReaderSession(std::unique_ptr<TReaderSessionWindow> window, TPrompter &prompter,
                                std::function<int(QDialog &)> execDialog)
-    : QObject(&form), FForm(form), FPrompter(prompter), FExecDialog(std::move(execDialog))
+    : QObject(&window->widget()), FWindow(std::move(window)), FForm(FWindow->widget()),
+      FPrompter(prompter), FExecDialog(std::move(execDialog))
 {
 }
 
@@ -91,7 +93,7 @@ void TReaderSession::whenNoFlash(void (TReaderSession::*command)())
 {
     // Inside a flash the menu that opened has already taken the word away; the
     // flash returns at once, and the session must not change under it.
-    if (FForm.isFlashing()) {
+    if (FWindow->isFlashing()) {
         QTimer::singleShot(10, this, [this, command] { whenNoFlash(command); });
         return;
     }
@@ -193,15 +195,15 @@ void TReaderSession::startSession(const THistoryReader &reader)
     endSession();
     ensureWriter();
     FReader = reader;
-    FForm.restartExercise();
+    FWindow->restartExercise();
     THistorySession session;
     session.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     session.readerId = reader.id;
     session.start = QDateTime::currentDateTime();
-    session.listFile = QFileInfo(FForm.wordListFile()).fileName();
-    session.displayTimeAtStartMS = FForm.displayTimeMS();
-    session.frameLocked = FForm.frameLocked();
-    session.adaptDisplayTime = FForm.adaptDisplayTime();
+    session.listFile = QFileInfo(FWindow->wordListFile()).fileName();
+    session.displayTimeAtStartMS = FWindow->displayTimeMS();
+    session.frameLocked = FWindow->frameLocked();
+    session.adaptDisplayTime = FWindow->adaptDisplayTime();
     FSession = session;
     FLastFlashHanded = 0;
     FWriter->startSession(session);
@@ -215,11 +217,11 @@ void TReaderSession::endSession()
         return;
     THistorySession &session = *FSession;
     session.end = QDateTime::currentDateTime();
-    session.displayTimeAtEndMS = FForm.displayTimeMS();
+    session.displayTimeAtEndMS = FWindow->displayTimeMS();
     // Settings changed during the session: as they were at its end.
-    session.frameLocked = FForm.frameLocked();
-    session.adaptDisplayTime = FForm.adaptDisplayTime();
-    const TExercise &exercise = FForm.exercise();
+    session.frameLocked = FWindow->frameLocked();
+    session.adaptDisplayTime = FWindow->adaptDisplayTime();
+    const TExercise &exercise = FWindow->exercise();
     const TExerciseCounts counts = exercise.counts();
     session.shown = counts.shown;
     session.right = counts.right;
@@ -236,7 +238,7 @@ void TReaderSession::flashRecorded(const TFlashRecordEntry &entry)
     if (FSession && FWriter) {
         // The session's list is the one its words came from; a list loaded
         // during the session names the flashes from then on.
-        const QString listFile = QFileInfo(FForm.wordListFile()).fileName();
+        const QString listFile = QFileInfo(FWindow->wordListFile()).fileName();
         if (FSession->listFile.isEmpty())
             FSession->listFile = listFile;
         FWriter->addFlash(
@@ -288,7 +290,7 @@ void TReaderSession::updateMenu()
 void TReaderSession::updatePanel()
 {
     // The status line is not repainted while a word is timed.
-    if (FForm.isFlashing()) {
+    if (FWindow->isFlashing()) {
         FPanelStale = true;
         return;
     }
@@ -298,7 +300,8 @@ void TReaderSession::updatePanel()
     const bool off = FOff || state == THistoryStatus::TState::Off;
     // Entries on their way to a database that takes them are not waiting.
     const int waiting = state == THistoryStatus::TState::Waiting ? this->waiting() : 0;
-    FForm.setHistoryPanelText(historyPanelText(FReader ? FReader->name : QString(), waiting, off));
+    FWindow->setHistoryPanelText(
+        historyPanelText(FReader ? FReader->name : QString(), waiting, off));
 }
 
 void TReaderSession::writeWhatWaits()
@@ -320,7 +323,7 @@ void TReaderSession::mnuChooseReaderClick()
     if (FReader && dialog.deletedReaderIds().contains(FReader->id)) {
         FSession.reset();
         FReader.reset();
-        FForm.restartExercise();
+        FWindow->restartExercise();
     }
     if (result == QDialog::Accepted && dialog.chosenReader())
         startSession(*dialog.chosenReader());

@@ -23,9 +23,27 @@ class QDialog;
 class QMenu;
 struct TFlashRecordEntry;
 class THistoryWriter;
+class TExercise;
 class TIniFile;
-class TMainForm;
 class TPrompter;
+class QWidget;
+
+// What the session needs of the window it serves: the main window hands it one.
+class TReaderSessionWindow
+{
+public:
+    virtual ~TReaderSessionWindow() = default;
+    // The window itself: the parent of the session and of its dialogs.
+    virtual QWidget &widget() = 0;
+    virtual bool isFlashing() const = 0;
+    virtual void restartExercise() = 0;
+    virtual QString wordListFile() const = 0;
+    virtual std::int32_t displayTimeMS() const = 0;
+    virtual bool frameLocked() const = 0;
+    virtual bool adaptDisplayTime() const = 0;
+    virtual const TExercise &exercise() const = 0;
+    virtual void setHistoryPanelText(const QString &text) = 0;
+};
 
 class TReaderSession : public QObject
 {
@@ -33,7 +51,8 @@ class TReaderSession : public QObject
 
 public:
     // execDialog runs the dialogs modally (empty: QDialog::exec()).
-    TReaderSession(TMainForm &form, TPrompter &prompter, std::function<int(QDialog &)> execDialog);
+    TReaderSession(std::unique_ptr<TReaderSessionWindow> window, TPrompter &prompter,
+                   std::function<int(QDialog &)> execDialog);
     ~TReaderSession() override;
 
     // Adds the items at the end of the two menus.
@@ -79,7 +98,8 @@ private:
     void showMessage(const QString &text);
     int execDialog(QDialog &dialog);
 
-    TMainForm &FForm;
+    std::unique_ptr<TReaderSessionWindow> FWindow;
+    QWidget &FForm;
     TPrompter &FPrompter;
     std::function<int(QDialog &)> FExecDialog;
     THistoryConnection FConnection;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "forms-common/TNumericSettingForm.h"
+#include "widgets/TNumericSettingForm.h"
 
 #include <cstdint>
 #include <memory>

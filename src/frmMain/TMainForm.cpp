@@ -4,16 +4,16 @@
 #include "core/SettingsLocation.h"
 #include "core/StatusTexts.h"
 #include "core/WordListLocation.h"
-#include "frmMain/TAnchorLayout.h"
-#include "frmMain/TFlashPlace.h"
-#include "frmMain/TFrameLock.h"
-#include "frmMain/TPrompter.h"
-#include "frmMain/TReaderSession.h"
+#include "flash/TFlashPlace.h"
+#include "flash/TFrameLock.h"
+#include "frmHistory/TReaderSession.h"
 #include "frmPresentation/TPresentationControl.h"
 #include "frmReader/TReaderView.h"
 #include "platform/Display.h"
 #include "platform/Platform.h"
 #include "ui_TMainForm.h"
+#include "widgets/TAnchorLayout.h"
+#include "widgets/TPrompter.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -68,6 +68,7 @@ TMainForm::TMainForm(TMainFormEnvironment environment, QWidget *parent)
     ui->mnuF1Splitter->setSeparator(true);
     ui->mnuSplitterWL1->setSeparator(true);
     addFlashRecordMenuItem();
+    addManualMenuItem();
 
     dlgList = new QFileDialog(this);
     dlgList->setObjectName(QStringLiteral("dlgList"));
@@ -125,6 +126,7 @@ void TMainForm::connectHandlers()
     bindClick(ui->mnuListInformation, &TMainForm::mnuListInformationClick);
     bindClick(mnuFlashRecord, &TMainForm::mnuFlashRecordClick);
     bindClick(ui->mnuHelpAbout, &TMainForm::mnuHelpAboutClick);
+    bindClick(mnuManual, &TMainForm::mnuManualClick);
 }
 
 void TMainForm::bindClick(QObject *sender, void (TMainForm::*handler)())

@@ -17,8 +17,8 @@
 #include "core/Exercise.h"
 #include "core/FlashRecord.h"
 #include "core/WordList.h"
-#include "frmMain/TColorDialog.h"
-#include "frmMain/TFontDialog.h"
+#include "widgets/TColorDialog.h"
+#include "widgets/TFontDialog.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -41,6 +41,7 @@ class TMainForm;
 }
 class TFlashPlace;
 class TFrameLock;
+class TManualForm;
 class TPresentationControl;
 class TReaderView;
 
@@ -113,6 +114,8 @@ public:
     double refreshPeriodMS() const;
     // What the flash that ended last showed.
     TFlashShown lastFlash() const { return FLastFlash; }
+    // The manual's window ("Hilfe → Handbuch"), once it was opened; nullptr before.
+    TManualForm *manualForm() const { return FManualForm; }
 
     // The exercise as marked ("Übung"): its flashes, whether the display time
     // follows the marks, and whether a mark shows the next word after a second.
@@ -173,6 +176,7 @@ private:
     void mnuListInformationClick();
     void mnuFlashRecordClick();
     void mnuHelpAboutClick();
+    void mnuManualClick();
     void dlgFontApplyClicked();
     void mnuMarkRightClick();
     void mnuMarkWrongClick();
@@ -228,6 +232,8 @@ private:
     void placeOnDesktop();
     void placeHelpMenuRight();
     void addFlashRecordMenuItem();
+    // "Handbuch" (F1) at the top of the menu "Hilfe".
+    void addManualMenuItem();
     void connectHandlers();
     void bindClick(QObject *sender, void (TMainForm::*handler)());
     // Return and Enter press the focused navigation button, as Space does.
@@ -255,6 +261,8 @@ private:
     TWordList memFile;
     QFileDialog *dlgList = nullptr;
     QAction *mnuFlashRecord = nullptr;
+    QAction *mnuManual = nullptr;
+    TManualForm *FManualForm = nullptr;
     TFontDialog dlgFont;
     TColorDialog dlgBackgroundColor;
 

@@ -5,6 +5,7 @@
 #include "frmEvaluation/TEvaluationForm.h"
 #include "frmFlashRecord/TFlashRecordForm.h"
 #include "frmItemCountEdit/TItemCountForm.h"
+#include "frmManual/TManualForm.h"
 #include "frmSpeedEdit/TSpeedSettingForm.h"
 #include "ui_TMainForm.h"
 
@@ -64,6 +65,25 @@ void TMainForm::mnuChangeBackgroundColorClick()
 void TMainForm::mnuHelpAboutClick()
 {
     TAboutForm::execute(this);
+}
+
+void TMainForm::addManualMenuItem()
+{
+    mnuManual = new QAction(QStringLiteral("&Handbuch"), this);
+    mnuManual->setObjectName(QStringLiteral("mnuManual"));
+    mnuManual->setShortcut(Qt::Key_F1);
+    const QList<QAction *> items = ui->mnuHelp->actions();
+    ui->mnuHelp->insertAction(items.isEmpty() ? nullptr : items.front(), mnuManual);
+}
+
+void TMainForm::mnuManualClick()
+{
+    // One window, beside the main window: it stays open while the user works.
+    if (!FManualForm)
+        FManualForm = new TManualForm(this);
+    FManualForm->show();
+    FManualForm->raise();
+    FManualForm->activateWindow();
 }
 
 void TMainForm::mnuFlashRecordClick()

@@ -1,13 +1,13 @@
 #include "frmMain/TMainForm.h"
 
 #include "core/StatusTexts.h"
-#include "frmMain/TFlashPlace.h"
-#include "frmMain/TFrameLock.h"
-#include "frmMain/TReaderSession.h"
-#include "frmMain/TRefreshPeriod.h"
-#include "frmMain/TStatusBar.h"
+#include "flash/TFlashPlace.h"
+#include "flash/TFrameLock.h"
+#include "flash/TRefreshPeriod.h"
+#include "frmHistory/TReaderSession.h"
 #include "frmReader/TReaderView.h"
 #include "ui_TMainForm.h"
+#include "widgets/TStatusBar.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "core/StatusTexts.h"
 #include "core/WordText.h"
-#include "frmMain/TPrompter.h"
 #include "ui_TMainForm.h"
+#include "widgets/TPrompter.h"
 
 void TMainForm::btnDisplayClick()
 {

@@ -3,8 +3,8 @@
 #include "core/StatusTexts.h"
 #include "core/WordListFile.h"
 #include "core/WordText.h"
-#include "frmMain/TPrompter.h"
 #include "ui_TMainForm.h"
+#include "widgets/TPrompter.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

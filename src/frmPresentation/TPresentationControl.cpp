@@ -1,7 +1,7 @@
 #include "frmPresentation/TPresentationControl.h"
 
 #include "core/PresentationIni.h"
-#include "frmMain/TDrawingSurface.h"
+#include "flash/TDrawingSurface.h"
 #include "frmPresentation/TPresentationForm.h"
 
 #include <QAction>

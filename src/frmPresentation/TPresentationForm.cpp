@@ -1,7 +1,7 @@
 #include "frmPresentation/TPresentationForm.h"
 
 #include "core/Syllables.h"
-#include "frmMain/TDrawingSurface.h"
+#include "flash/TDrawingSurface.h"
 #include "frmPresentation/TPresentationPreview.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/Presentation.h"
-#include "frmMain/TColorDialog.h"
-#include "frmMain/TDrawingSurface.h"
+#include "flash/TDrawingSurface.h"
+#include "widgets/TColorDialog.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "frmPresentation/TPresentationPreview.h"
 
-#include "core/WordFlash.h"
+#include "flash/WordFlash.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frmMain/TDrawingSurface.h"
+#include "flash/TDrawingSurface.h"
 
 #include <QImage>
 #include <QWidget>

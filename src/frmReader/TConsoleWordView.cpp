@@ -1,6 +1,6 @@
 #include "frmReader/TConsoleWordView.h"
 
-#include "frmMain/TDrawingSurface.h"
+#include "flash/TDrawingSurface.h"
 
 #include <QEvent>
 #include <QFontMetrics>

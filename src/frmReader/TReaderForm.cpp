@@ -1,7 +1,7 @@
 #include "frmReader/TReaderForm.h"
 
-#include "frmMain/TDrawingSurface.h"
-#include "frmMain/TFlashPlace.h"
+#include "flash/TDrawingSurface.h"
+#include "flash/TFlashPlace.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

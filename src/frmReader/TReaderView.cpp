@@ -1,7 +1,7 @@
 #include "frmReader/TReaderView.h"
 
-#include "frmMain/TDrawingSurface.h"
-#include "frmMain/TFlashPlace.h"
+#include "flash/TDrawingSurface.h"
+#include "flash/TFlashPlace.h"
 #include "frmReader/TConsoleWordView.h"
 #include "frmReader/TReaderForm.h"
 

@@ -1,6 +1,6 @@
 #include "frmReaders/TReadersForm.h"
 
-#include "frmMain/TPrompter.h"
+#include "widgets/TPrompter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "core/HistorySettings.h"
+#include "history/HistorySettings.h"
 
 #include "core/IniFile.h"
 

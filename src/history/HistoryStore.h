@@ -75,27 +75,13 @@ struct THistorySession
     std::optional<double> thresholdMS;
 };
 
-// One flash of a session, as the record of flashes keeps it, with its date.
-struct THistoryFlash
+// One flash of a session, as the record of flashes keeps it, with its date, its
+// session and its word list. With the session, exerciseFlash is its key.
+struct THistoryFlash : TFlashEntry
 {
     QString sessionId;
-    // The flash's number in the exercise: with the session, its key.
-    std::uint64_t exerciseFlash = 0;
     QDateTime shownAt;
-    QString word;
     QString listFile;
-    std::int32_t requestedMS = 0;
-    double onScreenMS = 0;
-    TFlashConfirmation confirmedBy = TFlashConfirmation::None;
-    std::optional<int> framesPlanned;
-    std::optional<int> framesShown;
-    bool frameLocked = false;
-    bool prioritiesRaised = false;
-    bool cutShort = false;
-    // Too wide for the surface at the set size (drawn smaller, or cut when
-    // shrinking is off).
-    bool didNotFit = false;
-    TReadingMark mark = TReadingMark::None;
 };
 
 // Why the history cannot be used now; empty when it can.

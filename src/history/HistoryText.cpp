@@ -1,4 +1,4 @@
-#include "core/HistoryText.h"
+#include "history/HistoryText.h"
 
 #include "core/FlashRecordText.h"
 
@@ -6,43 +6,21 @@ THistoryFlash historyFlashOfEntry(const TFlashRecordEntry &entry, const QString 
                                   const QString &listFile, const QDateTime &now)
 {
     THistoryFlash flash;
+    static_cast<TFlashEntry &>(flash) = entry;
     flash.sessionId = sessionId;
-    flash.exerciseFlash = entry.exerciseFlash;
     QDate day = now.date();
     if (entry.shownAt.isValid() && entry.shownAt > now.time())
         day = day.addDays(-1);
     flash.shownAt = entry.shownAt.isValid() ? QDateTime(day, entry.shownAt) : now;
-    flash.word = entry.word;
     flash.listFile = listFile;
-    flash.requestedMS = entry.requestedMS;
-    flash.onScreenMS = entry.onScreenMS;
-    flash.confirmedBy = entry.confirmedBy;
-    flash.framesPlanned = entry.framesPlanned;
-    flash.framesShown = entry.framesShown;
-    flash.frameLocked = entry.frameLocked;
-    flash.prioritiesRaised = entry.prioritiesRaised;
-    flash.cutShort = entry.cutShort;
-    flash.didNotFit = entry.didNotFit;
-    flash.mark = entry.mark;
     return flash;
 }
 
 TFlashRecordEntry recordEntryOfHistoryFlash(const THistoryFlash &flash)
 {
     TFlashRecordEntry entry;
+    static_cast<TFlashEntry &>(entry) = flash;
     entry.shownAt = flash.shownAt.time();
-    entry.word = flash.word;
-    entry.requestedMS = flash.requestedMS;
-    entry.onScreenMS = flash.onScreenMS;
-    entry.confirmedBy = flash.confirmedBy;
-    entry.framesPlanned = flash.framesPlanned;
-    entry.framesShown = flash.framesShown;
-    entry.frameLocked = flash.frameLocked;
-    entry.prioritiesRaised = flash.prioritiesRaised;
-    entry.cutShort = flash.cutShort;
-    entry.didNotFit = flash.didNotFit;
-    entry.exerciseFlash = flash.exerciseFlash;
-    entry.mark = flash.mark;
     return entry;
 }
 
@@ -86,11 +64,10 @@ QByteArray historyFlashesCsv(const std::vector<THistoryFlash> &flashes)
     cells << QStringLiteral("Liste");
     appendCsvRow(text, cells);
     for (const THistoryFlash &flash : flashes) {
-        const TFlashRecordEntry entry = recordEntryOfHistoryFlash(flash);
         cells.clear();
         cells << flash.shownAt.date().toString(QStringLiteral("dd.MM.yyyy"));
         for (int column = 0; column < kRecordColumnCount; ++column)
-            cells << flashRecordCellText(entry, column, locale);
+            cells << flashRecordCellText(flash, flash.shownAt.time(), column, locale);
         cells << flash.listFile;
         // A list's file name is as free as a word.
         appendCsvRow(text, cells, {1 + kRecordWordColumn, int(cells.size()) - 1});

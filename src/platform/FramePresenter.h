@@ -5,7 +5,7 @@
 // over with the refresh at which each is to appear, and the server reports when
 // each one did.
 
-#include "core/PresentCompletions.h"
+#include "platform/PresentCompletions.h"
 
 #include <QImage>
 #include <QPoint>

@@ -1,4 +1,4 @@
-#include "core/PresentCompletions.h"
+#include "platform/PresentCompletions.h"
 
 void TPresentCompletions::expect(std::uint32_t serial)
 {

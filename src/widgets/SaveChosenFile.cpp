@@ -1,7 +1,7 @@
-#include "forms-common/SaveChosenFile.h"
+#include "widgets/SaveChosenFile.h"
 
 #include "core/FileSave.h"
-#include "frmMain/TPrompter.h"
+#include "widgets/TPrompter.h"
 
 #include <QBuffer>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "forms-common/SaveFileDialog.h"
+#include "widgets/SaveFileDialog.h"
 
 #include <QDir>
 #include <QFileDialog>

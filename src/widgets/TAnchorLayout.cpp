@@ -1,4 +1,4 @@
-#include "frmMain/TAnchorLayout.h"
+#include "widgets/TAnchorLayout.h"
 
 #include <QEvent>
 

@@ -1,4 +1,4 @@
-#include "frmMain/TColorDialog.h"
+#include "widgets/TColorDialog.h"
 
 #include <QColorDialog>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "frmMain/TFontChooser.h"
+#include "widgets/TFontChooser.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -1,7 +1,7 @@
-#include "frmMain/TFontDialog.h"
+#include "widgets/TFontDialog.h"
 
-#include "frmMain/TColorDialog.h"
-#include "frmMain/TFontChooser.h"
+#include "widgets/TColorDialog.h"
+#include "widgets/TFontChooser.h"
 
 #include <QFontInfo>
 

@@ -1,4 +1,4 @@
-#include "forms-common/TIntegerSpinEdit.h"
+#include "widgets/TIntegerSpinEdit.h"
 
 #include <limits>
 

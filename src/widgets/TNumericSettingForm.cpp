@@ -1,7 +1,7 @@
-#include "forms-common/TNumericSettingForm.h"
+#include "widgets/TNumericSettingForm.h"
 
-#include "forms-common/TIntegerSpinEdit.h"
-#include "frmMain/TPrompter.h"
+#include "widgets/TIntegerSpinEdit.h"
+#include "widgets/TPrompter.h"
 
 #include <QPushButton>
 

@@ -1,4 +1,4 @@
-#include "frmMain/TPrompter.h"
+#include "widgets/TPrompter.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

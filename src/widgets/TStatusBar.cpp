@@ -1,4 +1,4 @@
-#include "frmMain/TStatusBar.h"
+#include "widgets/TStatusBar.h"
 
 #include <QLabel>
 #include <QSizeGrip>

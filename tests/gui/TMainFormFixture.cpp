@@ -1,7 +1,7 @@
 #include "TMainFormFixture.h"
 
 #include "core/StatusTexts.h"
-#include "forms-common/TIntegerSpinEdit.h"
+#include "widgets/TIntegerSpinEdit.h"
 
 #include <QDialog>
 #include <QFile>

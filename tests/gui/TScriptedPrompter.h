@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frmMain/TPrompter.h"
+#include "widgets/TPrompter.h"
 
 #include <QList>
 #include <QString>

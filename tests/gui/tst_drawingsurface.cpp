@@ -1,4 +1,4 @@
-#include "frmMain/TDrawingSurface.h"
+#include "flash/TDrawingSurface.h"
 
 #include <QFontMetrics>
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "frmMain/TColorDialog.h"
-#include "frmMain/TFontChooser.h"
-#include "frmMain/TFontDialog.h"
+#include "widgets/TColorDialog.h"
+#include "widgets/TFontChooser.h"
+#include "widgets/TFontDialog.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -1,6 +1,6 @@
 #include "../history/PostgresServer.h"
 #include "TMainFormFixture.h"
-#include "frmMain/TReaderSession.h"
+#include "frmHistory/TReaderSession.h"
 #include "frmReaders/TReadersForm.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "TScriptedPrompter.h"
 #include "core/StatusTexts.h"
 #include "frmMain/TMainForm.h"
-#include "frmMain/TStatusBar.h"
+#include "widgets/TStatusBar.h"
 
 #include <QAction>
 #include <QFile>
@@ -127,7 +127,7 @@ private slots:
                                               "Leser wählen…\tCtrl+L",
                                               "Sitzung beenden",
                                               "Verlauf…"};
-        QTest::newRow("Hilfe") << "mnuHelp" << QStringList{"&Über"};
+        QTest::newRow("Hilfe") << "mnuHelp" << QStringList{"&Handbuch\tF1", "&Über"};
     }
     void menus()
     {

@@ -1,8 +1,8 @@
 #include "TMainFormFixture.h"
 #include "core/StatusTexts.h"
-#include "frmMain/TDrawingSurface.h"
-#include "frmMain/TFontChooser.h"
-#include "frmMain/TStatusBar.h"
+#include "flash/TDrawingSurface.h"
+#include "widgets/TFontChooser.h"
+#include "widgets/TStatusBar.h"
 
 #include <QColorDialog>
 #include <QFile>

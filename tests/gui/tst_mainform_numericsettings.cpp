@@ -1,8 +1,8 @@
 #include "TModalWatcher.h"
 #include "TScriptedPrompter.h"
 #include "core/StatusTexts.h"
-#include "forms-common/TIntegerSpinEdit.h"
 #include "frmMain/TMainForm.h"
+#include "widgets/TIntegerSpinEdit.h"
 
 #include <QAction>
 #include <QDialog>

@@ -1,8 +1,8 @@
 #include "TModalWatcher.h"
 #include "TScriptedPrompter.h"
-#include "forms-common/TIntegerSpinEdit.h"
 #include "frmItemCountEdit/TItemCountForm.h"
 #include "frmSpeedEdit/TSpeedSettingForm.h"
+#include "widgets/TIntegerSpinEdit.h"
 
 #include <QClipboard>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "TMainFormFixture.h"
 #include "core/IniFile.h"
-#include "frmMain/TDrawingSurface.h"
+#include "flash/TDrawingSurface.h"
 #include "frmPresentation/TPresentationControl.h"
 #include "frmPresentation/TPresentationForm.h"
 #include "frmPresentation/TPresentationPreview.h"

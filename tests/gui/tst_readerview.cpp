@@ -1,5 +1,5 @@
 #include "TMainFormFixture.h"
-#include "frmMain/TDrawingSurface.h"
+#include "flash/TDrawingSurface.h"
 #include "frmPresentation/TPresentationControl.h"
 #include "frmPresentation/TPresentationForm.h"
 #include "frmReader/TConsoleWordView.h"

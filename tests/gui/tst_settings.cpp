@@ -1,8 +1,8 @@
 #include "TMainFormFixture.h"
 #include "core/StatusTexts.h"
 #include "frmItemCountEdit/TItemCountForm.h"
-#include "frmMain/TFontChooser.h"
 #include "frmSpeedEdit/TSpeedSettingForm.h"
+#include "widgets/TFontChooser.h"
 
 #include <QColorDialog>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "TMainFormFixture.h"
-#include "core/WordFlash.h"
-#include "frmMain/TDrawingSurface.h"
-#include "frmMain/TFontDialog.h"
+#include "flash/TDrawingSurface.h"
+#include "flash/WordFlash.h"
 #include "frmPresentation/TPresentationControl.h"
+#include "widgets/TFontDialog.h"
 
 #include <QtTest>
 

@@ -1,4 +1,5 @@
 #include "core/FrameTiming.h"
+#include "platform/FrameClock.h"
 
 #include <QtTest>
 

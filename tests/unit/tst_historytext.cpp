@@ -1,7 +1,7 @@
 #include "core/Exercise.h"
-#include "core/HistorySettings.h"
-#include "core/HistoryText.h"
 #include "core/IniFile.h"
+#include "history/HistorySettings.h"
+#include "history/HistoryText.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -165,9 +165,10 @@ private slots:
         QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
         const QList<QByteArray> lines = csv.mid(3).split('\n');
         QCOMPARE(lines.size(), 4); // three rows and the empty rest after the last CR LF
-        QCOMPARE(lines[0], QByteArray("Datum;Uhrzeit;Wort;Angefordert (ms);Angezeigt (ms);"
-                                      "Abgebrochen;Bilder geplant;Bilder gezeigt;Zeitmessung;"
-                                      "Bestätigt durch;Priorität erhöht;Bewertung;Zu breit;Liste\r"));
+        QCOMPARE(lines[0],
+                 QByteArray("Datum;Uhrzeit;Wort;Angefordert (ms);Angezeigt (ms);"
+                            "Abgebrochen;Bilder geplant;Bilder gezeigt;Zeitmessung;"
+                            "Bestätigt durch;Priorität erhöht;Bewertung;Zu breit;Liste\r"));
         QCOMPARE(lines[1], QByteArray("12.03.2026;10:15:02;Haus;250;250,0;;;;Zähler;Bildschirm;"
                                       "nein;richtig gelesen;;Tiere.txt\r"));
         // A word or a list name that a spreadsheet would take for a formula stays text.

@@ -1,4 +1,4 @@
-#include "core/PresentCompletions.h"
+#include "platform/PresentCompletions.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 #include "TPrivateBus.h"
-#include "core/WordFlash.h"
+#include "flash/WordFlash.h"
 #include "platform/Platform.h"
 
 #include <QtTest>
