@@ -1,6 +1,5 @@
 #include "frmHistory/TReaderSession.h"
 
-#include "core/Exercise.h"
 #include "core/FlashRecord.h"
 #include "frmHistory/THistoryDatabaseForm.h"
 #include "frmHistory/THistoryForm.h"
@@ -221,13 +220,7 @@ void TReaderSession::endSession()
     // Settings changed during the session: as they were at its end.
     session.frameLocked = FWindow->frameLocked();
     session.adaptDisplayTime = FWindow->adaptDisplayTime();
-    const TExercise &exercise = FWindow->exercise();
-    const TExerciseCounts counts = exercise.counts();
-    session.shown = counts.shown;
-    session.right = counts.right;
-    session.wrong = counts.wrong;
-    session.cutShort = counts.cutShort;
-    session.thresholdMS = exercise.thresholdMS();
+    countSession(session, FWindow->exercise());
     FWriter->endSession(session);
     FSession.reset();
     updateMenu();

@@ -34,16 +34,20 @@ TExercise exerciseOfSession(const THistorySession &session,
     return exercise;
 }
 
-THistorySession sessionCountedFromFlashes(THistorySession session,
-                                          const std::vector<THistoryFlash> &flashes)
+void countSession(THistorySession &session, const TExercise &exercise)
 {
-    const TExercise exercise = exerciseOfSession(session, flashes);
     const TExerciseCounts counts = exercise.counts();
     session.shown = counts.shown;
     session.right = counts.right;
     session.wrong = counts.wrong;
     session.cutShort = counts.cutShort;
     session.thresholdMS = exercise.thresholdMS();
+}
+
+THistorySession sessionCountedFromFlashes(THistorySession session,
+                                          const std::vector<THistoryFlash> &flashes)
+{
+    countSession(session, exerciseOfSession(session, flashes));
     if (!flashes.empty()) {
         if (session.displayTimeAtStartMS <= 0)
             session.displayTimeAtStartMS = flashes.front().requestedMS;

@@ -26,6 +26,9 @@ TFlashRecordEntry recordEntryOfHistoryFlash(const THistoryFlash &flash);
 TExercise exerciseOfSession(const THistorySession &session,
                             const std::vector<THistoryFlash> &flashes);
 
+// The session's counts and threshold as the exercise has them.
+void countSession(THistorySession &session, const TExercise &exercise);
+
 // The session with its counts and threshold taken from its flashes: for a
 // session that never ended (the program was killed), whose own are not kept.
 THistorySession sessionCountedFromFlashes(THistorySession session,
