@@ -85,28 +85,32 @@ QList<qsizetype> THyphenator::splitLetterRun(const QString &run) const
 {
     if (run.size() < 2 || run.size() > kMaxRunLength)
         return {};
-    // The patterns are lower case. Each byte handed to them remembers the code
-    // unit of the run it came from, so the splits map back onto the word as
-    // written (a capital may become more than one code unit in lower case).
+    // The patterns are lower case. The library gives the splits by byte for a
+    // dictionary in an 8-bit encoding and by character for one in UTF-8; each
+    // such unit remembers the code unit of the run it came from, so the splits
+    // map back onto the word as written (a capital may become more than one
+    // character in lower case).
     QByteArray bytes;
     std::vector<qsizetype> origin;
     for (qsizetype index = 0; index < run.size(); ++index) {
         const QString lower = run.at(index).toLower();
-        QByteArray encoded;
+        qsizetype units = 0;
         if (FDictionary->utf8) {
-            encoded = lower.toUtf8();
+            bytes.append(lower.toUtf8());
+            units = lower.toUcs4().size();
         } else {
             for (QChar c : lower) {
                 if (c.unicode() > 0xFF)
                     return {}; // not a word of this dictionary's alphabet
-                encoded.append(static_cast<char>(c.unicode()));
+                bytes.append(static_cast<char>(c.unicode()));
             }
+            units = lower.size();
         }
-        bytes.append(encoded);
-        origin.insert(origin.end(), static_cast<std::size_t>(encoded.size()), index);
+        origin.insert(origin.end(), static_cast<std::size_t>(units), index);
     }
 
     const int size = static_cast<int>(bytes.size());
+    const auto unitCount = static_cast<qsizetype>(origin.size());
     std::vector<char> hyphens(static_cast<std::size_t>(size) + 5, '0');
     char **replacements = nullptr;
     int *replacementPositions = nullptr;
@@ -116,12 +120,12 @@ QList<qsizetype> THyphenator::splitLetterRun(const QString &run) const
                               &replacements, &replacementPositions, &cuts, 1, 1, 1, 1);
     QList<qsizetype> positions;
     if (!failed) {
-        for (int byte = 0; byte + 1 < size; ++byte) {
-            if ((hyphens[static_cast<std::size_t>(byte)] & 1) == 0)
+        for (qsizetype unit = 0; unit + 1 < unitCount; ++unit) {
+            if ((hyphens[static_cast<std::size_t>(unit)] & 1) == 0)
                 continue;
-            // A split after this byte, where the next byte starts another code unit.
-            const qsizetype position = origin[static_cast<std::size_t>(byte) + 1];
-            if (position != origin[static_cast<std::size_t>(byte)] && position > 0 &&
+            // A split after this unit, where the next unit starts another code unit.
+            const qsizetype position = origin[static_cast<std::size_t>(unit) + 1];
+            if (position != origin[static_cast<std::size_t>(unit)] && position > 0 &&
                 (positions.isEmpty() || positions.last() < position))
                 positions.append(position);
         }

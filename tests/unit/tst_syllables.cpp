@@ -1,7 +1,10 @@
 #include "core/Syllables.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 class TestSyllables : public QObject
 {
@@ -20,11 +23,47 @@ private:
         return words;
     }
 
+    // A few patterns in the manner of the German ones: a syllable begins at the
+    // consonant (or ck, ch, sch) before a vowel, umlauts and ß included.
+    static QString smallPatterns()
+    {
+        QStringList lines{QStringLiteral("c2k"), QStringLiteral("c2h"), QStringLiteral("s2c")};
+        const QStringList consonants =
+            QStringLiteral("b c d f g h j k l m n p r s t v w z ß ck ch sch")
+                .split(QLatin1Char(' '));
+        for (const QString &consonant : consonants)
+            for (QChar vowel : QStringLiteral("aeiouyäöü"))
+                lines.append(QLatin1Char('1') + consonant + vowel);
+        return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    }
+    // Writes the patterns in the encoding that the first line declares.
+    bool writePatterns(const QString &fileName, const QByteArray &declaration,
+                       const QByteArray &patterns)
+    {
+        QFile file(FPatternDir.filePath(fileName));
+        return file.open(QIODevice::WriteOnly) && file.write(declaration + '\n' + patterns) ==
+                                                      declaration.size() + 1 + patterns.size();
+    }
+
+    QTemporaryDir FPatternDir;
+    std::unique_ptr<THyphenator> FLatin1Patterns;
+    std::unique_ptr<THyphenator> FUtf8Patterns;
+
 private slots:
     void initTestCase()
     {
         QVERIFY2(germanHyphenator().isLoaded(),
                  "the German hyphenation patterns (hyphen-de) are not installed");
+        QVERIFY(FPatternDir.isValid());
+        QVERIFY(
+            writePatterns(QStringLiteral("latin1.dic"), "ISO8859-1", smallPatterns().toLatin1()));
+        QVERIFY(writePatterns(QStringLiteral("utf8.dic"), "UTF-8", smallPatterns().toUtf8()));
+        FLatin1Patterns =
+            std::make_unique<THyphenator>(FPatternDir.filePath(QStringLiteral("latin1.dic")));
+        FUtf8Patterns =
+            std::make_unique<THyphenator>(FPatternDir.filePath(QStringLiteral("utf8.dic")));
+        QVERIFY(FLatin1Patterns->isLoaded());
+        QVERIFY(FUtf8Patterns->isLoaded());
     }
 
     void syllables_data()
@@ -132,6 +171,41 @@ private slots:
                 otherwise.append(word);
         }
         QCOMPARE(otherwise, exceptions);
+    }
+
+    // Patterns in UTF-8 split a word where the same patterns in ISO-8859-1 do,
+    // whatever umlauts and ß come before the split.
+    void patternFileEncodings_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ASCII") << "Tomate"
+                               << "To|ma|te";
+        QTest::newRow("umlaut before the split") << "Löffel"
+                                                 << "Löf|fel";
+        QTest::newRow("umlaut at the start") << "Übung"
+                                             << "Ü|bung";
+        QTest::newRow("capital umlaut") << "Äpfel"
+                                        << "Äp|fel";
+        QTest::newRow("ß after the split") << "Straße"
+                                           << "Stra|ße";
+        QTest::newRow("umlaut and ß") << "Süßigkeit"
+                                      << "Sü|ßig|keit";
+        QTest::newRow("ß before the split") << "Fußgänger"
+                                            << "Fuß|gän|ger";
+        QTest::newRow("umlaut, then ck") << "Bäckerei"
+                                         << "Bä|cke|rei";
+        QTest::newRow("all capitals") << "ÖLKÄNNCHEN"
+                                      << "ÖL|KÄNN|CHEN";
+        QTest::newRow("one syllable") << "Fuß"
+                                      << "Fuß";
+    }
+    void patternFileEncodings()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, expected);
+        QCOMPARE(FLatin1Patterns->syllables(word).join(QLatin1Char('|')), expected);
+        QCOMPARE(FUtf8Patterns->syllables(word).join(QLatin1Char('|')), expected);
     }
 
     void missingDictionaryLeavesWordsWhole()
