@@ -213,7 +213,8 @@ private slots:
         QTest::addColumn<int>("pixelSize");
         QTest::addColumn<int>("available");
         QTest::addColumn<int>("expected"); // 0: fits at no size
-        QTest::newRow("fits as it is") << 10 << 120 << 600 << 120;
+        // Room to spare: drawn at the set size, not enlarged to fill it.
+        QTest::newRow("fits as it is") << 10 << 120 << 1000 << 120;
         QTest::newRow("fits exactly") << 10 << 120 << 600 << 120;
         QTest::newRow("one pixel too wide") << 10 << 120 << 599 << 119;
         QTest::newRow("long word") << 48 << 120 << 784 << 32;
