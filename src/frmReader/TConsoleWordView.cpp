@@ -53,8 +53,9 @@ void TConsoleWordView::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), FSurface.windowColor());
     if (FWord.isEmpty())
         return;
-    // Centred as the flash centres it, the mark a line below.
-    const QFont font = FSurface.canvasFont();
+    // Centred as the flash centres it, in the font it was flashed in (a long
+    // word's smaller one too), the mark a line below.
+    const QFont font = FSurface.fontFor(FWord);
     const QFontMetrics metrics(font);
     const QString part = FSurface.laidOutPart(FWord);
     const QSize extent = FSurface.textExtent(FWord);

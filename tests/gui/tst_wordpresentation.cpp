@@ -2,6 +2,7 @@
 #include "flash/TDrawingSurface.h"
 #include "flash/WordFlash.h"
 #include "frmPresentation/TPresentationControl.h"
+#include "frmReader/TConsoleWordView.h"
 #include "widgets/TFontDialog.h"
 
 #include <QtTest>
@@ -145,6 +146,52 @@ private slots:
         const TDrawingSurface::TFrames frames = wordFrames(surface, kLongWord);
         QCOMPARE(frames.area.left(), 0);
         QCOMPARE(frames.area.right(), surface.width() - 1);
+    }
+
+    // The console shows the word the reader saw in the font the flash drew it
+    // in: a long word shrunk, whole and centred, a word that fits at the set size.
+    void consoleDrawsTheWordAsTheFlash_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::newRow("long word, shrunk") << kLongWord;
+        QTest::newRow("wide but fitting") << QStringLiteral("Hubschrauber");
+    }
+    void consoleDrawsTheWordAsTheFlash()
+    {
+        QFETCH(QString, word);
+        TDrawingSurface surface;
+        setUpSurface(surface, QSize(784, 430));
+        surface.setWindowColor(Qt::white);
+        TConsoleWordView console(surface);
+        console.showWord(word, TReadingMark::None);
+        QImage image(console.size(), QImage::Format_RGB32);
+        console.render(&image);
+
+        const QRect ink = inkBounds(image);
+        QVERIFY(!ink.isEmpty());
+        QVERIFY2(ink.left() > 0 && ink.right() < image.width() - 1,
+                 qPrintable(QStringLiteral("ink from %1 to %2 in %3")
+                                .arg(ink.left())
+                                .arg(ink.right())
+                                .arg(image.width())));
+        // The flash's letters, their text box centred in the console within a pixel.
+        const QSize extent = surface.textExtent(word);
+        const TFlashPosition position =
+            flashPosition(surface.width(), surface.height(), extent.width(), extent.height());
+        const TDrawingSurface::TFrames frames = surface.renderFrames(position.x, position.y, word);
+        const QRect flashInk = inkBounds(frames.word).translated(frames.area.topLeft());
+        QCOMPARE(ink.size(), flashInk.size());
+        const QRect box(ink.topLeft() - (flashInk.topLeft() - QPoint(position.x, position.y)),
+                        extent);
+        const QPoint offCentre = box.center() - image.rect().center();
+        QVERIFY2(std::abs(offCentre.x()) <= 1 && std::abs(offCentre.y()) <= 1,
+                 qPrintable(QStringLiteral("text box %1,%2 %3×%4 in %5×%6")
+                                .arg(box.x())
+                                .arg(box.y())
+                                .arg(box.width())
+                                .arg(box.height())
+                                .arg(image.width())
+                                .arg(image.height())));
     }
 
     // The record says whether the word was cut at the surface's edges.
