@@ -25,7 +25,8 @@ QString sslModeText(const QString &mode)
     if (mode == QLatin1String("allow"))
         return QStringLiteral("allow: nur verschlüsselt, wenn der Server es verlangt");
     if (mode == QLatin1String("prefer"))
-        return QStringLiteral("prefer: verschlüsselt, wenn der Server es kann (Voreinstellung)");
+        return QStringLiteral("prefer: wenn möglich verschlüsselt (Voreinstellung; Dienst oder "
+                              "PGSSLMODE geht vor)");
     if (mode == QLatin1String("require"))
         return QStringLiteral("require: immer verschlüsselt, Zertifikat ungeprüft");
     if (mode == QLatin1String("verify-ca"))
@@ -64,12 +65,17 @@ THistoryDatabaseForm::THistoryDatabaseForm(const THistoryConnection &connection,
     edtPort->setObjectName(QStringLiteral("edtPort"));
     edtPort->setRange(1, 65535);
     edtPort->setValue(connection.port);
+    edtPort->setToolTip(QStringLiteral("5432 ist der Port, den PostgreSQL voreinstellt: Dann gilt "
+                                       "der Port eines Dienstes oder aus PGPORT, wenn einer "
+                                       "angegeben ist."));
     edtDatabase = new QLineEdit(connection.database, this);
     edtDatabase->setObjectName(QStringLiteral("edtDatabase"));
     edtUser = new QLineEdit(connection.user, this);
     edtUser->setObjectName(QStringLiteral("edtUser"));
     cmbSslMode = new QComboBox(this);
     cmbSslMode->setObjectName(QStringLiteral("cmbSslMode"));
+    cmbSslMode->setToolTip(QStringLiteral("„prefer“ ist die Voreinstellung von PostgreSQL: Nennt "
+                                          "ein Dienst oder PGSSLMODE eine Stufe, gilt diese."));
     for (const QString &mode : historySslModes())
         cmbSslMode->addItem(sslModeText(mode), mode);
     const int sslIndex = cmbSslMode->findData(connection.sslMode.isEmpty() ? kDefaultHistorySslMode
@@ -93,7 +99,9 @@ THistoryDatabaseForm::THistoryDatabaseForm(const THistoryConnection &connection,
         QStringLiteral("Das Passwort wird nicht gespeichert: Tarvenau fragt beim Verbinden danach, "
                        "wenn es nicht in der Passwortdatei (~/.pgpass) von PostgreSQL steht. "
                        "Ein Dienst aus der Dienstdatei (~/.pg_service.conf) kann Rechner, Port, "
-                       "Datenbank und Benutzer angeben; die Felder oben ergänzen ihn."),
+                       "Datenbank, Benutzer und Verschlüsselung angeben; ausgefüllte Felder oben "
+                       "gehen ihm vor, nur Port 5432 und „prefer“ nicht: Bei ihnen entscheiden der "
+                       "Dienst oder PGPORT und PGSSLMODE."),
         this);
     passwordNote->setWordWrap(true);
     passwordNote->setIndent(24);

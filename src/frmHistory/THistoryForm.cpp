@@ -73,7 +73,9 @@ QString cellText(const THistorySession &session, int column)
     case THistoryForm::kStartTimeColumn:
         return german().toString(session.displayTimeAtStartMS);
     case THistoryForm::kEndTimeColumn:
-        return german().toString(session.displayTimeAtEndMS);
+        // A session without words yet has no time at its end.
+        return session.displayTimeAtEndMS > 0 ? german().toString(session.displayTimeAtEndMS)
+                                              : QStringLiteral("–");
     default:
         return QString();
     }
@@ -171,6 +173,7 @@ THistoryForm::THistoryForm(THistoryStore &store, const QString &readerId, TPromp
     dlgSaveData->setObjectName(QStringLiteral("dlgSaveData"));
 
     FReaders = FStore.readers();
+    readSucceeded(QStringLiteral("Die Leser"));
     int shown = FReaders.empty() ? -1 : 0;
     for (int index = 0; index < int(FReaders.size()); ++index) {
         cmbReader->addItem(FReaders[std::size_t(index)].name);
@@ -180,9 +183,25 @@ THistoryForm::THistoryForm(THistoryStore &store, const QString &readerId, TPromp
     cmbReader->setCurrentIndex(shown);
     connect(cmbReader, &QComboBox::currentIndexChanged, this, &THistoryForm::showReader);
     showReader(shown);
+    FMade = true;
 }
 
 THistoryForm::~THistoryForm() = default;
+
+bool THistoryForm::readSucceeded(const QString &what)
+{
+    if (FStore.status().state == THistoryStatus::TState::Ready)
+        return true;
+    const QString text = QStringLiteral("%1 ließen sich nicht aus der Verlaufsdatenbank lesen. %2")
+                             .arg(what, FStore.status().message);
+    if (!FMade) {
+        if (FReadError.isEmpty())
+            FReadError = text;
+    } else {
+        FPrompter.showMessage(this, TPrompter::Icon::Error, windowTitle(), text);
+    }
+    return false;
+}
 
 void THistoryForm::showReader(int index)
 {
@@ -191,11 +210,16 @@ void THistoryForm::showReader(int index)
         index >= 0 && index < int(FReaders.size()) ? &FReaders[std::size_t(index)] : nullptr;
     if (reader) {
         FSessions = FStore.sessions(reader->id);
+        readSucceeded(QStringLiteral("Die Sitzungen"));
         // A session that never ended (the program was killed, or it runs now)
         // has no counts of its own yet.
-        for (THistorySession &session : FSessions)
-            if (!session.end.isValid())
+        for (THistorySession &session : FSessions) {
+            if (!session.end.isValid()) {
                 session = sessionCountedFromFlashes(session, FStore.flashes(session.id));
+                if (!readSucceeded(QStringLiteral("Die Wörter einer Sitzung")))
+                    break;
+            }
+        }
     }
     fillTable();
     // The view gives up the chart it had.
@@ -260,7 +284,10 @@ void THistoryForm::btnEvaluationClick()
     if (index < 0)
         return;
     const THistorySession &session = FSessions[std::size_t(index)];
-    const TExercise exercise = exerciseOfSession(session, FStore.flashes(session.id));
+    const std::vector<THistoryFlash> flashes = FStore.flashes(session.id);
+    if (!readSucceeded(QStringLiteral("Die Wörter der Sitzung")))
+        return;
+    const TExercise exercise = exerciseOfSession(session, flashes);
     TEvaluationForm dialog(exercise, FPrompter, this);
     dialog.setWindowTitle(
         QStringLiteral("Auswertung: %1, %2")

@@ -50,6 +50,9 @@ public:
     QFileDialog &dataDialog() { return *dlgSaveData; }
     // The shown reader's sessions, oldest first, as the table and the chart show them.
     const std::vector<THistorySession> &sessions() const { return FSessions; }
+    // Why the history could not be read when the window was made; empty when it
+    // could (later failures are shown as messages).
+    QString readError() const { return FReadError; }
 
 private:
     void showReader(int index);
@@ -60,12 +63,16 @@ private:
     void btnSaveDataClick();
     // The session of the selected row, or -1.
     int selectedSession() const;
+    // After a read: false when it failed (a message once the window is made).
+    bool readSucceeded(const QString &what);
 
     THistoryStore &FStore;
     TPrompter &FPrompter;
     std::function<int(QDialog &)> FExecDialog;
     std::vector<THistoryReader> FReaders;
     std::vector<THistorySession> FSessions;
+    QString FReadError;
+    bool FMade = false;
     QComboBox *cmbReader = nullptr;
     QLabel *lblSummary = nullptr;
     QChartView *chtHistory = nullptr;

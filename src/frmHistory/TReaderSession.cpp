@@ -4,6 +4,7 @@
 #include "frmHistory/THistoryDatabaseForm.h"
 #include "frmHistory/THistoryForm.h"
 #include "frmReaders/TReadersForm.h"
+#include "history/HistoryPendingFile.h"
 #include "history/HistorySettings.h"
 #include "history/HistoryText.h"
 #include "history/HistoryWriter.h"
@@ -18,6 +19,8 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 
 const QString kCaption = QStringLiteral("Verlauf");
@@ -29,15 +32,9 @@ bool needsPassword(const THistoryStatus &status)
            status.message.contains(QStringLiteral("Passwort"), Qt::CaseInsensitive);
 }
 
-QString serverName(const THistoryConnection &connection)
+QString entriesText(int count)
 {
-    if (!connection.service.isEmpty() && connection.database.isEmpty())
-        return QStringLiteral("des Dienstes „%1“").arg(connection.service);
-    return QStringLiteral("„%1“ auf %2:%3 (Benutzer „%4“)")
-        .arg(connection.database,
-             connection.host.isEmpty() ? QStringLiteral("localhost") : connection.host)
-        .arg(connection.port)
-        .arg(connection.user);
+    return count == 1 ? QStringLiteral("1 Eintrag") : QStringLiteral("%1 Einträge").arg(count);
 }
 
 } // namespace
@@ -78,7 +75,7 @@ void TReaderSession::loadSettings(const TIniFile &ini, const QString &section)
 {
     FConnection = readHistoryConnection(ini, section);
     // Entries an earlier run could not write are written now, reader or not.
-    if (QFileInfo(pendingPath()).size() > 0)
+    if (THistoryPendingFile::holdEntries(pendingPath(), earlierHistoryPendingPath(FConnection)))
         ensureWriter();
     updatePanel();
 }
@@ -111,11 +108,7 @@ void TReaderSession::showMessage(const QString &text)
 
 QString TReaderSession::pendingPath() const
 {
-    // A file of its own beside a database file chosen in the settings; the
-    // user's data folder otherwise.
-    if (FConnection.kind == THistoryConnection::TKind::Local && !FConnection.localPath.isEmpty())
-        return FConnection.localPath + QStringLiteral(".pending");
-    return defaultHistoryPendingPath();
+    return historyPendingPath(FConnection);
 }
 
 bool TReaderSession::openStore()
@@ -127,7 +120,14 @@ bool TReaderSession::openStore()
     if (FStore && FStore->status().state == THistoryStatus::TState::Ready)
         return true;
     for (;;) {
-        FStore = openHistoryStore(FConnection, QStringLiteral("tarvenau-dialogs"));
+        // The store that failed goes first, with its connection.
+        FStore.reset();
+        // While a session runs or entries wait, the local file they belong in
+        // is not made anew if it is gone (its drive may be away).
+        const THistoryFile file =
+            FSession || waiting() > 0 ? THistoryFile::MustExist : THistoryFile::MakeIfMissing;
+        FStore = openHistoryStore(
+            FConnection, uniqueHistoryConnectionName(QStringLiteral("tarvenau-dialogs")), file);
         const THistoryStatus status =
             FStore ? FStore->status() : THistoryStatus{THistoryStatus::TState::Waiting, QString()};
         if (status.state == THistoryStatus::TState::Ready)
@@ -144,10 +144,11 @@ bool TReaderSession::openStore()
         }
         const bool server = FConnection.kind == THistoryConnection::TKind::Server;
         if (server && needsPassword(status)) {
-            const std::optional<QString> password = FPrompter.askText(
-                &FForm, QStringLiteral("Verlaufsdatenbank"),
-                QStringLiteral("Passwort der Verlaufsdatenbank %1:").arg(serverName(FConnection)),
-                QString(), TPrompter::Echo::Secret);
+            const std::optional<QString> password =
+                FPrompter.askText(&FForm, QStringLiteral("Verlaufsdatenbank"),
+                                  QStringLiteral("Passwort der Verlaufsdatenbank %1:")
+                                      .arg(historyDatabaseText(FConnection)),
+                                  QString(), TPrompter::Echo::Secret);
             if (password) {
                 // Kept for this run only, never written anywhere.
                 FConnection.password = *password;
@@ -171,22 +172,60 @@ void TReaderSession::ensureWriter()
     // file of waiting entries as it goes.
     FWriter.reset();
     FWriterPassword = FConnection.password;
-    FWriter = std::make_unique<THistoryWriter>(FConnection, pendingPath());
+    FWriter = std::make_unique<THistoryWriter>(FConnection, pendingPath(),
+                                               earlierHistoryPendingPath(FConnection));
     connect(FWriter.get(), &THistoryWriter::stateChanged, this, &TReaderSession::updatePanel);
+    connect(FWriter.get(), &THistoryWriter::entriesRefused, this, &TReaderSession::entriesRefused);
 }
 
-void TReaderSession::closeDatabase()
+int TReaderSession::closeDatabase()
 {
     endSession();
     FReader.reset();
     FStore.reset();
+    int left = 0;
     if (FWriter) {
-        FWriter->flush(kCloseFlushMS);
+        if (!FWriter->flush(kCloseFlushMS)) {
+            FWriter->keepWhatWaits();
+            left = FWriter->pending();
+        }
         FWriter.reset();
     }
     FOff = false;
     updateMenu();
     updatePanel();
+    return left;
+}
+
+void TReaderSession::entriesRefused(const QStringList &sessionIds, const QString &reason, int count,
+                                    bool kept)
+{
+    QString text = QStringLiteral("Die Verlaufsdatenbank %1 hat %2 endgültig abgelehnt: %3")
+                       .arg(historyDatabaseText(FConnection), entriesText(count), reason);
+    if (FSession && sessionIds.contains(FSession->id)) {
+        // Its reader was deleted at another workstation: the session cannot go on.
+        text = QStringLiteral("Die Sitzung von „%1“ ist beendet: %2")
+                   .arg(FReader ? FReader->name : QString(), text);
+        FSession.reset();
+        FReader.reset();
+        updateMenu();
+        updatePanel();
+    }
+    text += kept ? QStringLiteral("\n\nDie abgelehnten Einträge sind in der Datei „%1“ aufbewahrt.")
+                       .arg(FWriter ? FWriter->refusedPath() : QString())
+                 : QStringLiteral("\n\nSie ließen sich auch nicht in der Datei „%1“ aufbewahren "
+                                  "und sind verloren.")
+                       .arg(FWriter ? FWriter->refusedPath() : QString());
+    FRefusals << text;
+    // Not over a word on the screen: once the flash has ended.
+    whenNoFlash(&TReaderSession::showRefusals);
+}
+
+void TReaderSession::showRefusals()
+{
+    const QStringList texts = std::exchange(FRefusals, {});
+    for (const QString &text : texts)
+        showMessage(text);
 }
 
 void TReaderSession::startSession(const THistoryReader &reader)
@@ -255,15 +294,31 @@ void TReaderSession::programCloses()
     if (!FWriter)
         return;
     if (!FWriter->flush(kCloseFlushMS)) {
+        // One more try for what only memory holds (the disk may have room now).
+        FWriter->keepWhatWaits();
         const int left = FWriter->pending();
-        FPrompter.showMessage(
-            &FForm, TPrompter::Icon::Information, kCaption,
-            QStringLiteral("%1 noch nicht in die Verlaufsdatenbank geschrieben werden. %2\n\n"
-                           "Sie sind auf diesem Rechner aufbewahrt und werden beim nächsten "
-                           "Start geschrieben.")
+        const int lost = FWriter->unkept();
+        QString text =
+            QStringLiteral("%1 noch nicht in die Verlaufsdatenbank geschrieben werden. %2")
                 .arg(left == 1 ? QStringLiteral("Ein Eintrag konnte")
                                : QStringLiteral("%1 Einträge konnten").arg(left),
-                     FWriter->status().message));
+                     FWriter->status().message);
+        if (lost < left)
+            text += QStringLiteral("\n\n%1 auf diesem Rechner aufbewahrt (Datei „%2“) und "
+                                   "werden beim nächsten Start geschrieben.")
+                        .arg(left - lost == 1 ? QStringLiteral("Ein Eintrag ist")
+                                              : QStringLiteral("%1 Einträge sind").arg(left - lost),
+                             FWriter->pendingPath());
+        if (lost > 0)
+            text += QStringLiteral("\n\n%1 weder in die Datenbank noch in eine Datei auf diesem "
+                                   "Rechner schreiben (Datenträger voll?): %2 mit dem Beenden "
+                                   "verloren.")
+                        .arg(lost == 1 ? QStringLiteral("Ein Eintrag ließ sich")
+                                       : QStringLiteral("%1 Einträge ließen sich").arg(lost),
+                             lost == 1 ? QStringLiteral("er geht") : QStringLiteral("sie gehen"));
+        FPrompter.showMessage(&FForm,
+                              lost > 0 ? TPrompter::Icon::Error : TPrompter::Icon::Information,
+                              kCaption, text);
     }
     FWriter.reset();
 }
@@ -311,6 +366,12 @@ void TReaderSession::mnuChooseReaderClick()
         return;
     writeWhatWaits();
     TReadersForm dialog(*FStore, FPrompter, FReader ? FReader->id : QString(), &FForm);
+    if (!dialog.readersRead()) {
+        showMessage(QStringLiteral("Die Leser ließen sich nicht aus der Verlaufsdatenbank lesen. "
+                                   "%1")
+                        .arg(FStore->status().message));
+        return;
+    }
     const int result = execDialog(dialog);
     // A deleted reader's session is gone with them.
     if (FReader && dialog.deletedReaderIds().contains(FReader->id)) {
@@ -340,6 +401,10 @@ void TReaderSession::mnuHistoryClick()
         return;
     writeWhatWaits();
     THistoryForm dialog(*FStore, FReader ? FReader->id : QString(), FPrompter, FExecDialog, &FForm);
+    if (!dialog.readError().isEmpty()) {
+        showMessage(dialog.readError());
+        return;
+    }
     execDialog(dialog);
 }
 
@@ -352,6 +417,21 @@ void TReaderSession::mnuHistoryDatabaseClick()
     if (sameHistoryDatabase(chosen, FConnection))
         return;
     // The readers of one database are not those of another.
-    closeDatabase();
+    const THistoryConnection previous = FConnection;
+    const int left = closeDatabase();
     FConnection = chosen;
+    if (left > 0) {
+        // They wait for their own database, never for the one chosen now.
+        FPrompter.showMessage(
+            &FForm, TPrompter::Icon::Information, kCaption,
+            QStringLiteral("%1 noch auf die Verlaufsdatenbank %2. %3 auf diesem Rechner "
+                           "aufbewahrt und %4 erst geschrieben, wenn wieder diese Datenbank "
+                           "eingestellt ist; in die neu gewählte %5 nicht.")
+                .arg(left == 1 ? QStringLiteral("Ein Eintrag wartet")
+                               : QStringLiteral("%1 Einträge warten").arg(left),
+                     historyDatabaseText(previous),
+                     left == 1 ? QStringLiteral("Er bleibt") : QStringLiteral("Sie bleiben"),
+                     left == 1 ? QStringLiteral("wird") : QStringLiteral("werden"),
+                     left == 1 ? QStringLiteral("kommt er") : QStringLiteral("kommen sie")));
+    }
 }

@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -87,7 +88,11 @@ private:
     // The database for the dialogs and the history window, opened on first use;
     // false (after a message) when it cannot be used now.
     bool openStore();
-    void closeDatabase();
+    // Ends the session and lets go of the database; how many entries still
+    // wait for it (kept on this computer).
+    int closeDatabase();
+    void entriesRefused(const QStringList &sessionIds, const QString &reason, int count, bool kept);
+    void showRefusals();
     void ensureWriter();
     void writeWhatWaits();
     QString pendingPath() const;
@@ -115,6 +120,8 @@ private:
     // its flash instead.
     std::uint64_t FLastFlashHanded = 0;
     bool FPanelStale = false;
+    // Refusals of the database not yet shown (they come during a flash, too).
+    QStringList FRefusals;
     QAction *mnuChooseReader = nullptr;
     QAction *mnuEndSession = nullptr;
     QAction *mnuHistory = nullptr;

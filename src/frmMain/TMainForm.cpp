@@ -362,8 +362,10 @@ bool TMainForm::FormClose()
     try {
         SaveSettings();
     } catch (const TCommandError &error) {
-        // Going on keeps the window open; ending the program closes it unsaved.
-        return !reportError(error.message());
+        // Going on keeps the window open; ending the program closes it with
+        // the settings unsaved, but the session's end still goes to the history.
+        if (reportError(error.message()))
+            return false;
     }
     FReaderSession->programCloses();
     FClosed = true;

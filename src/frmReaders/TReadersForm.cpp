@@ -86,15 +86,18 @@ TReadersForm::TReadersForm(THistoryStore &store, TPrompter &prompter,
     layout->addLayout(middle, 1);
     layout->addLayout(buttons);
 
-    fill(currentReaderId);
+    FReadersRead = fill(currentReaderId, true);
     lbxReaders->setFocus();
 }
 
 TReadersForm::~TReadersForm() = default;
 
-void TReadersForm::fill(const QString &selectId)
+bool TReadersForm::fill(const QString &selectId, bool first)
 {
     FReaders = FStore.readers();
+    const bool read = FStore.status().state == THistoryStatus::TState::Ready;
+    if (!read && !first)
+        showStoreError(QStringLiteral("Die Leser ließen sich nicht lesen."));
     lbxReaders->clear();
     int select = FReaders.empty() ? -1 : 0;
     for (int row = 0; row < int(FReaders.size()); ++row) {
@@ -105,6 +108,7 @@ void TReadersForm::fill(const QString &selectId)
     }
     lbxReaders->setCurrentRow(select);
     updateButtons();
+    return read;
 }
 
 const THistoryReader *TReadersForm::selected() const
@@ -211,7 +215,8 @@ void TReadersForm::btnDeleteClick()
                  countText(doomed.sessions, QStringLiteral("Sitzung"), QStringLiteral("Sitzungen")),
                  countText(doomed.flashes, QStringLiteral("angezeigten Wort"),
                            QStringLiteral("angezeigten Wörtern")));
-    if (!FPrompter.askYesNo(this, QStringLiteral("Leser löschen"), question))
+    // Return alone must not erase a history: "Ja" has to be chosen.
+    if (!FPrompter.askYesNo(this, QStringLiteral("Leser löschen"), question, TPrompter::Answer::No))
         return;
     if (!FStore.deleteReader(doomed.id)) {
         showStoreError(

@@ -36,6 +36,9 @@ public:
 
     QListWidget *list() const { return lbxReaders; }
     const std::vector<THistoryReader> &readers() const { return FReaders; }
+    // False when the readers could not be read when the window was made (the
+    // database went away): the empty list says nothing then.
+    bool readersRead() const { return FReadersRead; }
 
     void accept() override;
 
@@ -43,7 +46,8 @@ private:
     void btnNewClick();
     void btnRenameClick();
     void btnDeleteClick();
-    void fill(const QString &selectId);
+    // False (after a message, unless first) when the database could not be read.
+    bool fill(const QString &selectId, bool first = false);
     void updateButtons();
     // The selected reader, or nothing.
     const THistoryReader *selected() const;
@@ -57,6 +61,7 @@ private:
     std::vector<THistoryReader> FReaders;
     std::optional<THistoryReader> FChosen;
     QStringList FDeleted;
+    bool FReadersRead = false;
     QHash<QString, QString> FRenamed;
     QListWidget *lbxReaders = nullptr;
     QPushButton *btnNew = nullptr;

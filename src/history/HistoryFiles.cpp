@@ -1,10 +1,14 @@
 #include "history/HistoryFiles.h"
 #include "history/HistoryStore.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
+
+#include <atomic>
 
 namespace {
 
@@ -26,6 +30,39 @@ QString defaultHistoryDatabasePath()
 QString defaultHistoryPendingPath()
 {
     return dataFolder() + QStringLiteral("/Verlauf-ausstehend.jsonl");
+}
+
+QString historyPendingPath(const THistoryConnection &connection)
+{
+    const bool local = connection.kind == THistoryConnection::TKind::Local;
+    if (local && connection.localPath.isEmpty())
+        return defaultHistoryPendingPath();
+    const QString key =
+        local ? QStringLiteral("local\n") +
+                    QDir::cleanPath(QFileInfo(connection.localPath).absoluteFilePath())
+              : QStringList{QStringLiteral("server"),
+                            connection.host,
+                            QString::number(connection.port),
+                            connection.database,
+                            connection.user,
+                            connection.service}
+                    .join(u'\n');
+    const QByteArray hash =
+        QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return dataFolder() + QStringLiteral("/Verlauf-ausstehend-%1.jsonl").arg(QLatin1String(hash));
+}
+
+QString earlierHistoryPendingPath(const THistoryConnection &connection)
+{
+    if (connection.kind != THistoryConnection::TKind::Local || connection.localPath.isEmpty())
+        return QString();
+    return connection.localPath + QStringLiteral(".pending");
+}
+
+QString uniqueHistoryConnectionName(const QString &prefix)
+{
+    static std::atomic<int> next{0};
+    return QStringLiteral("%1-%2").arg(prefix).arg(next++);
 }
 
 namespace historyfiles {

@@ -2,9 +2,12 @@
 #include "history/HistoryFiles.h"
 #include "history/HistoryNumbers.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QSaveFile>
 
 namespace {
@@ -176,21 +179,154 @@ std::optional<THistoryEntry> historyEntryFromLine(const QByteArray &line)
     return entry;
 }
 
-THistoryPendingFile::THistoryPendingFile(QString path) : FPath(std::move(path)) {}
+QString historyRefusedPath(const QString &pendingPath)
+{
+    const QFileInfo info(pendingPath);
+    QString base = info.completeBaseName();
+    if (base.contains(QLatin1String("ausstehend")))
+        base.replace(QLatin1String("ausstehend"), QLatin1String("abgelehnt"));
+    else
+        base += QStringLiteral("-abgelehnt");
+    return info.dir().filePath(base + QStringLiteral(".jsonl"));
+}
 
-std::deque<THistoryEntry> THistoryPendingFile::read() const
+// The claim on one file of waiting entries: a lock file beside it, held while
+// the object lives, that the system gives up with the program that held it.
+class THistoryPendingFile::TLock
+{
+public:
+    explicit TLock(const QString &path) : FLockFile(path + QStringLiteral(".lock"))
+    {
+        // Held for as long as the program runs: only a program that is gone
+        // gives it up, never its age.
+        FLockFile.setStaleLockTime(0);
+    }
+    bool tryLock() { return FLockFile.tryLock(0); }
+
+private:
+    QLockFile FLockFile;
+};
+
+namespace {
+
+// The files a second, third, ... program keeps beside the first one's.
+constexpr int kMostPrograms = 9;
+
+QString numberedPath(const QString &path, int number)
+{
+    if (number <= 1)
+        return path;
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral("-%1").arg(number) +
+                               (suffix.isEmpty() ? QString() : u'.' + suffix));
+}
+
+// The lines of a file, each with its line feed removed.
+std::vector<QByteArray> fileLines(const QString &path)
+{
+    std::vector<QByteArray> lines;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return lines;
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine();
+        if (line.endsWith('\n'))
+            line.chop(1);
+        if (!line.trimmed().isEmpty())
+            lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// Whether the file's last line lacks its line feed.
+bool endsInHalfLine(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.size() > 0 && file.seek(file.size() - 1) &&
+           file.read(1) != "\n";
+}
+
+} // namespace
+
+THistoryPendingFile::THistoryPendingFile(QString path)
+{
+    if (path.isEmpty())
+        return;
+    historyfiles::makePrivateFolder(QFileInfo(path).path());
+    for (int number = 1; number <= kMostPrograms; ++number) {
+        auto lock = std::make_unique<TLock>(numberedPath(path, number));
+        if (lock->tryLock()) {
+            FFirstPath = path;
+            FPath = numberedPath(path, number);
+            FLock = std::move(lock);
+            return;
+        }
+    }
+    // Nine programs at once: the entries wait in memory only.
+}
+
+THistoryPendingFile::~THistoryPendingFile() = default;
+
+bool THistoryPendingFile::holdEntries(const QString &path, const QString &earlierPath)
+{
+    if (!earlierPath.isEmpty() && QFileInfo(earlierPath).size() > 0)
+        return true;
+    for (int number = 1; number <= kMostPrograms; ++number)
+        if (QFileInfo(numberedPath(path, number)).size() > 0)
+            return true;
+    return false;
+}
+
+QString THistoryPendingFile::refusedPath() const
+{
+    return FFirstPath.isEmpty() ? QString() : historyRefusedPath(FFirstPath);
+}
+
+std::deque<THistoryEntry> THistoryPendingFile::read(const QString &earlierPath)
 {
     std::deque<THistoryEntry> entries;
-    QFile file(FPath);
-    if (FPath.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (FPath.isEmpty())
         return entries;
-    while (!file.atEnd()) {
-        if (auto entry = historyEntryFromLine(file.readLine()))
-            entries.push_back(std::move(*entry));
+    std::vector<QByteArray> broken;
+    const auto take = [&](const std::vector<QByteArray> &lines) {
+        for (const QByteArray &line : lines) {
+            if (auto entry = historyEntryFromLine(line))
+                entries.push_back(std::move(*entry));
+            else
+                broken.push_back(line);
+        }
+    };
+    take(fileLines(FPath));
+    const std::size_t own = entries.size();
+    // Files of earlier programs beside this one that none holds now.
+    std::vector<QString> taken;
+    for (int number = 1; number <= kMostPrograms; ++number) {
+        const QString other = numberedPath(FFirstPath, number);
+        if (other == FPath || !QFileInfo::exists(other))
+            continue;
+        TLock lock(other);
+        if (!lock.tryLock())
+            continue;
+        take(fileLines(other));
+        taken.push_back(other);
+    }
+    if (!earlierPath.isEmpty() && earlierPath != FPath && QFileInfo::exists(earlierPath)) {
+        take(fileLines(earlierPath));
+        taken.push_back(earlierPath);
+    }
+    if (!broken.empty())
+        setApartLines(broken, QStringLiteral("Keine vollständige Zeile (das Programm wurde beim "
+                                             "Schreiben beendet)."));
+    // The entries taken over are in this file before their own files go.
+    if (!taken.empty() || !broken.empty()) {
+        if (!replace(entries))
+            return std::deque<THistoryEntry>(entries.begin(), entries.begin() + qsizetype(own));
+        for (const QString &other : taken)
+            QFile::remove(other);
     }
     return entries;
 }
-
 bool THistoryPendingFile::openForAppending()
 {
     if (FFile.isOpen())
@@ -198,17 +334,71 @@ bool THistoryPendingFile::openForAppending()
     if (FPath.isEmpty() || !historyfiles::makePrivateFolder(QFileInfo(FPath).path()))
         return false;
     FFile.setFileName(FPath);
-    return FFile.open(QIODevice::WriteOnly | QIODevice::Append, kOwnerOnly);
+    // Unbuffered: a line that could not be written whole is not written again
+    // later out of a buffer, behind the next one.
+    if (!FFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, kOwnerOnly))
+        return false;
+    FCheckEnd = true;
+    return true;
 }
 
 bool THistoryPendingFile::append(const THistoryEntry &entry)
 {
     if (!openForAppending())
         return false;
-    const QByteArray line = historyEntryLine(entry);
-    // Unbuffered to the system: a line is in the file or, after a kill in the
-    // middle of it, a half line that read() passes over.
-    return FFile.write(line) == line.size() && FFile.flush();
+    QByteArray line = historyEntryLine(entry);
+    if (FCheckEnd) {
+        // A half line at the end (a program killed while writing it, a disk
+        // that filled up in the middle of one) stays a line of its own.
+        if (endsInHalfLine(FPath))
+            line.prepend('\n');
+    }
+    // Straight to the system: a line is in the file or, after a kill in the
+    // middle of it, a half line that read() sets apart.
+    if (FFile.write(line) == line.size()) {
+        FCheckEnd = false;
+        return true;
+    }
+    FFile.close();
+    return false;
+}
+
+bool THistoryPendingFile::setApart(const std::vector<THistoryEntry> &entries, const QString &reason)
+{
+    std::vector<QByteArray> lines;
+    lines.reserve(entries.size());
+    for (const THistoryEntry &entry : entries)
+        lines.push_back(historyEntryLine(entry).trimmed());
+    return setApartLines(lines, reason);
+}
+
+bool THistoryPendingFile::setApartLines(const std::vector<QByteArray> &lines, const QString &reason)
+{
+    if (lines.empty())
+        return true;
+    const QString path = refusedPath();
+    if (path.isEmpty() || !historyfiles::makePrivateFolder(QFileInfo(path).path()))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, kOwnerOnly))
+        return false;
+    const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);
+    QByteArray text;
+    for (const QByteArray &line : lines) {
+        QJsonObject object;
+        object[u"reason"] = reason;
+        object[u"at"] = now;
+        const QJsonDocument entry = QJsonDocument::fromJson(line);
+        if (entry.isObject())
+            object[u"entry"] = entry.object();
+        else
+            object[u"line"] = QString::fromUtf8(line);
+        text += QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    }
+    // A half line of an earlier failure stays apart from these.
+    if (endsInHalfLine(path))
+        text.prepend('\n');
+    return file.write(text) == text.size();
 }
 
 bool THistoryPendingFile::replace(const std::deque<THistoryEntry> &entries)
@@ -220,10 +410,17 @@ bool THistoryPendingFile::replace(const std::deque<THistoryEntry> &entries)
     FFile.close();
     if (entries.empty() && !QFileInfo::exists(FPath))
         return true;
-    QSaveFile file(FPath);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerOnly))
-        return false;
+    QByteArray text;
     for (const THistoryEntry &entry : entries)
-        file.write(historyEntryLine(entry));
+        text += historyEntryLine(entry);
+    // Unbuffered: a write the disk refuses fails here, not unnoticed in commit().
+    QSaveFile file(FPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        !file.setPermissions(kOwnerOnly))
+        return false;
+    if (file.write(text) != text.size()) {
+        file.cancelWriting();
+        return false;
+    }
     return file.commit();
 }

@@ -51,6 +51,22 @@ QStringList historySslModes()
             QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
 }
 
+QString historyDatabaseText(const THistoryConnection &connection)
+{
+    if (connection.kind == THistoryConnection::TKind::Local) {
+        return QStringLiteral("in der Datei „%1“")
+            .arg(connection.localPath.isEmpty() ? defaultHistoryDatabasePath()
+                                                : connection.localPath);
+    }
+    if (!connection.service.isEmpty() && connection.database.isEmpty())
+        return QStringLiteral("des Dienstes „%1“").arg(connection.service);
+    return QStringLiteral("„%1“ auf %2:%3 (Benutzer „%4“)")
+        .arg(connection.database,
+             connection.host.isEmpty() ? QStringLiteral("localhost") : connection.host)
+        .arg(connection.port)
+        .arg(connection.user);
+}
+
 bool sameHistoryDatabase(const THistoryConnection &a, const THistoryConnection &b)
 {
     if (a.kind != b.kind)

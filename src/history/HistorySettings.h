@@ -20,5 +20,9 @@ void writeHistoryConnection(TIniFile &ini, const QString &section,
 QStringList historySslModes();
 inline const QString kDefaultHistorySslMode = QStringLiteral("prefer");
 
+// The database as a message names it: the file „…“, or „name“ on host:port
+// (user „…“), or the service „…“.
+QString historyDatabaseText(const THistoryConnection &connection);
+
 // Whether two connections name the same database (the password aside).
 bool sameHistoryDatabase(const THistoryConnection &a, const THistoryConnection &b);

@@ -28,10 +28,14 @@ struct THistoryConnection
     // The local database file; empty: the user's data folder.
     QString localPath;
     QString host;
+    // libpq's default 5432 is not passed on: the service's port or PGPORT then
+    // apply, if any.
     int port = 5432;
     QString database;
     QString user;
-    // libpq's sslmode ("prefer", "require", "verify-full", ...); empty: libpq's default.
+    // libpq's sslmode ("prefer", "require", "verify-full", ...). Empty and libpq's
+    // default "prefer" are not passed on: the service's mode or PGSSLMODE then
+    // apply, if any.
     QString sslMode;
     // Never written anywhere; empty: libpq's password or service file.
     QString password;
@@ -138,11 +142,30 @@ public:
 // name for the calling thread (each thread needs its own). Never null: a store
 // that cannot be used says why in status() and tries again at its next call
 // unless it is off.
+// A local file that is not there is made, empty, unless file says it must exist
+// (it is then waited for: the drive it is on may be away).
+enum class THistoryFile
+{
+    MakeIfMissing,
+    MustExist
+};
 std::unique_ptr<THistoryStore> openHistoryStore(const THistoryConnection &connection,
-                                                const QString &connectionName);
+                                                const QString &connectionName,
+                                                THistoryFile file = THistoryFile::MakeIfMissing);
 
 // The local database in the user's data folder
 // (~/.local/share/Velmora/Tarvenau/Verlauf.sqlite on Linux).
 QString defaultHistoryDatabasePath();
 // The file beside it that keeps the writer's entries until they are written.
 QString defaultHistoryPendingPath();
+// The file that keeps the entries waiting for this database, and for it alone:
+// for the local database in the user's data folder the one above, for any other
+// (a file chosen in the settings, a server) one of its own in the same folder,
+// on this computer even when the database's file is on a network drive.
+QString historyPendingPath(const THistoryConnection &connection);
+// Where an earlier version kept the entries waiting for a file chosen in the
+// settings (beside it); empty for the other databases.
+QString earlierHistoryPendingPath(const THistoryConnection &connection);
+
+// A name for a Qt SQL connection that no other connection of this program has.
+QString uniqueHistoryConnectionName(const QString &prefix);

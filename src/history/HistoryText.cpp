@@ -52,6 +52,9 @@ THistorySession sessionCountedFromFlashes(THistorySession session,
         if (session.displayTimeAtStartMS <= 0)
             session.displayTimeAtStartMS = flashes.front().requestedMS;
         session.displayTimeAtEndMS = flashes.back().requestedMS;
+    } else if (session.displayTimeAtEndMS <= 0) {
+        // No word shown yet: the time is still the one it started with.
+        session.displayTimeAtEndMS = session.displayTimeAtStartMS;
     }
     return session;
 }

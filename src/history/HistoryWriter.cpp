@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWaitCondition>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <set>
@@ -19,8 +20,6 @@ namespace {
 constexpr std::size_t kBatchSize = 200;
 // Entries written before the local file is cut down to those still waiting.
 constexpr int kRewriteAfter = 1000;
-
-std::atomic<int> nextConnectionNumber{0};
 
 QString entriesText(int count)
 {
@@ -34,13 +33,18 @@ QString entriesText(int count)
 class THistoryWriter::TWorker
 {
 public:
-    TWorker(THistoryWriter *owner, THistoryConnection connection, QString pendingPath);
+    TWorker(THistoryWriter *owner, THistoryConnection connection, QString pendingPath,
+            const QString &earlierPendingPath);
     ~TWorker();
 
     void add(THistoryEntry entry);
     void addFlash(THistoryFlash flash);
     void setMark(const QString &sessionId, std::uint64_t exerciseFlash, TReadingMark mark);
     int pending() const;
+    int unkept() const;
+    bool keepWhatWaits();
+    QString pendingPath() const { return FPendingFile.path(); }
+    QString refusedPath() const { return FPendingFile.refusedPath(); }
     THistoryStatus status() const;
     // status() for a caller that holds FMutex.
     THistoryStatus statusLocked() const;
@@ -54,10 +58,21 @@ private:
         Waiting,
         Off
     };
+    struct TChunkResult
+    {
+        std::size_t done = 0;
+        TOutcome outcome = TOutcome::Written;
+        // Given up for good, with the database's reason.
+        std::vector<THistoryEntry> refused;
+        QString reason;
+    };
     void schedule();
     // In the thread: writes what waits, until all is written or the database fails.
     void process();
-    std::pair<std::size_t, TOutcome> writeChunk(const std::vector<THistoryEntry> &chunk);
+    TChunkResult writeChunk(const std::vector<THistoryEntry> &chunk);
+    void setApart(const TChunkResult &result);
+    // With FMutex held: removes the first count entries from the queue.
+    void dropFront(std::size_t count);
     bool writeEntry(const THistoryEntry &entry);
     void notify(const THistoryStatus &before, int pendingBefore);
 
@@ -68,6 +83,8 @@ private:
     mutable QMutex FMutex;
     QWaitCondition FChanged;
     std::deque<THistoryEntry> FQueue;
+    // For each entry of FQueue: whether the local file has it.
+    std::deque<bool> FInFile;
     THistoryPendingFile FPendingFile;
     THistoryStatus FStatus;
     bool FScheduled = false;
@@ -86,13 +103,14 @@ private:
 };
 
 THistoryWriter::TWorker::TWorker(THistoryWriter *owner, THistoryConnection connection,
-                                 QString pendingPath)
+                                 QString pendingPath, const QString &earlierPendingPath)
     : FOwner(owner), FConnection(std::move(connection)),
-      FConnectionName(QStringLiteral("tarvenau-history-writer-%1").arg(nextConnectionNumber++)),
+      FConnectionName(uniqueHistoryConnectionName(QStringLiteral("tarvenau-history-writer"))),
       FPendingFile(std::move(pendingPath))
 {
     // What an earlier run could not write comes first.
-    FQueue = FPendingFile.read();
+    FQueue = FPendingFile.read(earlierPendingPath);
+    FInFile.assign(FQueue.size(), true);
     FThread.setObjectName(QStringLiteral("history writer"));
     FContext = new QObject;
     FContext->moveToThread(&FThread);
@@ -134,7 +152,7 @@ void THistoryWriter::TWorker::add(THistoryEntry entry)
     {
         QMutexLocker lock(&FMutex);
         // In the file first: a program killed from here on keeps the entry.
-        FPendingFile.append(entry);
+        FInFile.push_back(FPendingFile.append(entry));
         FQueue.push_back(std::move(entry));
         waiting = FStatus.state != THistoryStatus::TState::Ready;
         schedule();
@@ -180,6 +198,29 @@ int THistoryWriter::TWorker::pending() const
     return int(FQueue.size());
 }
 
+int THistoryWriter::TWorker::unkept() const
+{
+    QMutexLocker lock(&FMutex);
+    return int(std::count(FInFile.begin(), FInFile.end(), false));
+}
+
+bool THistoryWriter::TWorker::keepWhatWaits()
+{
+    QMutexLocker lock(&FMutex);
+    if (std::find(FInFile.begin(), FInFile.end(), false) == FInFile.end())
+        return true;
+    if (!FPendingFile.replace(FQueue))
+        return false;
+    std::fill(FInFile.begin(), FInFile.end(), true);
+    return true;
+}
+
+void THistoryWriter::TWorker::dropFront(std::size_t count)
+{
+    FQueue.erase(FQueue.begin(), FQueue.begin() + qsizetype(count));
+    FInFile.erase(FInFile.begin(), FInFile.begin() + qsizetype(count));
+}
+
 THistoryStatus THistoryWriter::TWorker::status() const
 {
     QMutexLocker lock(&FMutex);
@@ -197,6 +238,12 @@ THistoryStatus THistoryWriter::TWorker::statusLocked() const
     } else if (status.state == THistoryStatus::TState::Off && waiting > 0) {
         status.message += QStringLiteral(" %1 bleiben in der Datei für den nächsten Start.")
                               .arg(entriesText(waiting));
+    }
+    const auto unkept = std::count(FInFile.begin(), FInFile.end(), false);
+    if (unkept > 0 && status.state != THistoryStatus::TState::Ready) {
+        status.message += QStringLiteral(" Davon stehen %1 nur im Arbeitsspeicher: die Datei „%2“ "
+                                         "nimmt sie nicht an (Datenträger voll?).")
+                              .arg(QString::number(unkept), FPendingFile.path());
     }
     return status;
 }
@@ -222,8 +269,12 @@ void THistoryWriter::TWorker::process()
             return;
     }
     FRetryTimer->stop();
-    if (!FStore)
-        FStore = std::make_unique<TSqlHistoryStore>(FConnection, FConnectionName);
+    if (!FStore) {
+        // The entries belong in the database they were written for: one that
+        // is not there (a drive not connected) is waited for, not made anew.
+        FStore = std::make_unique<TSqlHistoryStore>(FConnection, FConnectionName,
+                                                    THistoryFile::MustExist);
+    }
     for (;;) {
         std::vector<THistoryEntry> chunk;
         {
@@ -231,13 +282,13 @@ void THistoryWriter::TWorker::process()
             for (std::size_t i = 0; i < FQueue.size() && i < kBatchSize; ++i)
                 chunk.push_back(FQueue[i]);
             if (chunk.empty()) {
-                FPendingFile.replace({});
-                FWrittenSinceRewrite = 0;
+                if (FPendingFile.replace({}))
+                    FWrittenSinceRewrite = 0;
                 FChanged.wakeAll();
                 return;
             }
         }
-        const auto [done, outcome] = writeChunk(chunk);
+        const TChunkResult result = writeChunk(chunk);
         const THistoryStatus storeStatus = FStore->status();
         THistoryStatus before;
         int pendingBefore = 0;
@@ -245,34 +296,40 @@ void THistoryWriter::TWorker::process()
             QMutexLocker lock(&FMutex);
             before = statusLocked();
             pendingBefore = int(FQueue.size());
-            FQueue.erase(FQueue.begin(), FQueue.begin() + qsizetype(done));
-            FWrittenSinceRewrite += int(done);
-            if (outcome == TOutcome::Written)
+            dropFront(result.done);
+            FWrittenSinceRewrite += int(result.done);
+            if (result.outcome == TOutcome::Written)
                 FStatus = {};
             else
                 FStatus = storeStatus;
             // Entries written stay in the file until it is cut down: at once when
             // none are left or the rest must wait, rarely while they flow.
             if (FQueue.empty() || FWrittenSinceRewrite >= kRewriteAfter ||
-                (outcome != TOutcome::Written && FWrittenSinceRewrite > 0)) {
-                if (FPendingFile.replace(FQueue))
+                (result.outcome != TOutcome::Written && FWrittenSinceRewrite > 0)) {
+                if (FPendingFile.replace(FQueue)) {
                     FWrittenSinceRewrite = 0;
+                    std::fill(FInFile.begin(), FInFile.end(), true);
+                }
             }
+        }
+        setApart(result);
+        {
+            QMutexLocker lock(&FMutex);
             FChanged.wakeAll();
         }
         notify(before, pendingBefore);
-        if (outcome == TOutcome::Waiting) {
+        if (result.outcome == TOutcome::Waiting) {
             FRetryTimer->start(FRetryIntervalMS);
             return;
         }
-        if (outcome == TOutcome::Off) {
+        if (result.outcome == TOutcome::Off) {
             FStore.reset();
             return;
         }
     }
 }
 
-std::pair<std::size_t, THistoryWriter::TWorker::TOutcome>
+THistoryWriter::TWorker::TChunkResult
 THistoryWriter::TWorker::writeChunk(const std::vector<THistoryEntry> &chunk)
 {
     const auto outcomeNow = [this] {
@@ -285,26 +342,53 @@ THistoryWriter::TWorker::writeChunk(const std::vector<THistoryEntry> &chunk)
             return TOutcome::Written;
         }
     };
+    TChunkResult result;
     if (chunk.size() > 1 && FStore->beginBatch()) {
         bool allWritten = true;
         for (const THistoryEntry &entry : chunk)
             allWritten = allWritten && writeEntry(entry);
-        if (allWritten && FStore->commitBatch())
-            return {chunk.size(), TOutcome::Written};
+        if (allWritten && FStore->commitBatch()) {
+            result.done = chunk.size();
+            return result;
+        }
         FStore->rollbackBatch();
     }
     // One by one: an entry the database refuses (its reader deleted meanwhile)
-    // is given up, since no later try can change that; the others wait.
-    std::size_t done = 0;
+    // is set apart, since no later try can change that; the others wait.
     for (const THistoryEntry &entry : chunk) {
         if (!writeEntry(entry)) {
-            const TOutcome outcome = outcomeNow();
-            if (outcome != TOutcome::Written)
-                return {done, outcome};
+            result.outcome = outcomeNow();
+            if (result.outcome != TOutcome::Written)
+                return result;
+            result.refused.push_back(entry);
+            if (result.reason.isEmpty())
+                result.reason = FStore->status().message;
         }
-        ++done;
+        ++result.done;
     }
-    return {done, TOutcome::Written};
+    return result;
+}
+
+void THistoryWriter::TWorker::setApart(const TChunkResult &result)
+{
+    if (result.refused.empty())
+        return;
+    bool kept = false;
+    {
+        QMutexLocker lock(&FMutex);
+        kept = FPendingFile.setApart(result.refused, result.reason);
+    }
+    QStringList sessionIds;
+    for (const THistoryEntry &entry : result.refused) {
+        const QString &id =
+            entry.kind == THistoryEntry::TKind::Session ? entry.session.id : entry.flash.sessionId;
+        if (!sessionIds.contains(id))
+            sessionIds << id;
+    }
+    QMetaObject::invokeMethod(FOwner, [owner = FOwner, sessionIds, reason = result.reason,
+                                       count = int(result.refused.size()), kept] {
+        emit owner->entriesRefused(sessionIds, reason, count, kept);
+    });
 }
 
 bool THistoryWriter::TWorker::writeEntry(const THistoryEntry &entry)
@@ -337,9 +421,10 @@ void THistoryWriter::TWorker::notify(const THistoryStatus &before, int pendingBe
         QMetaObject::invokeMethod(FOwner, [owner = FOwner] { emit owner->stateChanged(); });
 }
 
-THistoryWriter::THistoryWriter(THistoryConnection connection, QString pendingPath, QObject *parent)
-    : QObject(parent),
-      FWorker(std::make_unique<TWorker>(this, std::move(connection), std::move(pendingPath)))
+THistoryWriter::THistoryWriter(THistoryConnection connection, QString pendingPath,
+                               QString earlierPendingPath, QObject *parent)
+    : QObject(parent), FWorker(std::make_unique<TWorker>(
+                           this, std::move(connection), std::move(pendingPath), earlierPendingPath))
 {
 }
 
@@ -372,6 +457,26 @@ void THistoryWriter::endSession(const THistorySession &session)
 int THistoryWriter::pending() const
 {
     return FWorker->pending();
+}
+
+int THistoryWriter::unkept() const
+{
+    return FWorker->unkept();
+}
+
+bool THistoryWriter::keepWhatWaits()
+{
+    return FWorker->keepWhatWaits();
+}
+
+QString THistoryWriter::pendingPath() const
+{
+    return FWorker->pendingPath();
+}
+
+QString THistoryWriter::refusedPath() const
+{
+    return FWorker->refusedPath();
 }
 
 THistoryStatus THistoryWriter::status() const

@@ -19,10 +19,13 @@ class THistoryWriter : public QObject
     Q_OBJECT
 
 public:
-    // pendingPath: the local file of entries not yet written; the entries it
-    // holds from an earlier run are written first. Empty: entries wait in
-    // memory only.
-    THistoryWriter(THistoryConnection connection, QString pendingPath, QObject *parent = nullptr);
+    // pendingPath: the local file of entries not yet written, for this database
+    // alone; the entries it holds from an earlier run are written first. Empty:
+    // entries wait in memory only. A local database file that is not there is
+    // waited for, never made anew.
+    // earlierPendingPath: where an earlier version kept them; taken over.
+    THistoryWriter(THistoryConnection connection, QString pendingPath,
+                   QString earlierPendingPath = QString(), QObject *parent = nullptr);
     ~THistoryWriter() override;
 
     void startSession(const THistorySession &session);
@@ -32,6 +35,16 @@ public:
 
     // Entries not yet in the database.
     int pending() const;
+    // Of those, the ones the local file could not take either (a full disk):
+    // lost if the program ends before the database takes them.
+    int unkept() const;
+    // Tries once more to put every waiting entry into the local file; false
+    // when some remain in memory only.
+    bool keepWhatWaits();
+    // The local file of waiting entries this writer keeps (empty: none), and
+    // the one beside it of entries the database refused.
+    QString pendingPath() const;
+    QString refusedPath() const;
     THistoryStatus status() const;
     // Waits up to timeoutMS for every entry to be written; false: some wait on.
     bool flush(int timeoutMS);
@@ -44,6 +57,10 @@ public:
 signals:
     // The database became unreachable or came back, or the entries waiting changed.
     void stateChanged();
+    // The database refused entries for good (their reader or session is not in
+    // it, a value it cannot take): they are in refusedPath() unless kept is
+    // false. sessionIds: the sessions they belong to.
+    void entriesRefused(const QStringList &sessionIds, const QString &reason, int count, bool kept);
 
 private:
     class TWorker;

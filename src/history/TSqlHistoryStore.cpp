@@ -45,18 +45,43 @@ bool isServiceName(const QString &service)
     return name.match(service).hasMatch();
 }
 
+// libpq's own defaults are never passed on: a value passed beats the service
+// file and PGPORT/PGSSLMODE, and without those libpq takes the same anyway.
+// (The settings always held a port and a mode, chosen or not.)
+constexpr int kLibpqPort = 5432;
+const QString kLibpqSslMode = QStringLiteral("prefer");
+
+// The tables in the schema that the connection makes its tables in (the first
+// of its search path that exists), without the schema's name: a role's own
+// schema on a shared server has its tables there, not in public.
+QStringList serverTables(const QSqlDatabase &database, QSqlError *error)
+{
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT tablename FROM pg_catalog.pg_tables "
+                                   "WHERE schemaname = current_schema()"))) {
+        *error = query.lastError();
+        return {};
+    }
+    QStringList tables;
+    while (query.next())
+        tables << query.value(0).toString();
+    return tables;
+}
+
 } // namespace
 
 std::unique_ptr<THistoryStore> openHistoryStore(const THistoryConnection &connection,
-                                                const QString &connectionName)
+                                                const QString &connectionName, THistoryFile file)
 {
-    auto store = std::make_unique<TSqlHistoryStore>(connection, connectionName);
+    auto store = std::make_unique<TSqlHistoryStore>(connection, connectionName, file);
     store->open();
     return store;
 }
 
-TSqlHistoryStore::TSqlHistoryStore(THistoryConnection connection, QString connectionName)
-    : FConnection(std::move(connection)), FConnectionName(std::move(connectionName))
+TSqlHistoryStore::TSqlHistoryStore(THistoryConnection connection, QString connectionName,
+                                   THistoryFile file)
+    : FConnection(std::move(connection)), FConnectionName(std::move(connectionName)), FFile(file)
 {
     FDatabase = QSqlDatabase::addDatabase(
         isSqlite() ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), FConnectionName);
@@ -99,6 +124,14 @@ bool TSqlHistoryStore::openSqlite()
 {
     const QString path = databasePath();
     const QFileInfo info(path);
+    if (!info.exists() && FFile == THistoryFile::MustExist) {
+        FStatus = {THistoryStatus::TState::Waiting,
+                   QStringLiteral("Die Datei „%1“ des Verlaufs ist nicht da (ist das Laufwerk, "
+                                  "auf dem sie liegt, nicht verbunden?). Eine neue, leere Datei "
+                                  "wird nicht angelegt, solange Einträge auf sie warten.")
+                       .arg(path)};
+        return false;
+    }
     if (!info.exists()) {
         // Made here, empty and for its owner only, before SQLite writes a byte;
         // SQLite gives its journal the file's permissions.
@@ -127,15 +160,20 @@ bool TSqlHistoryStore::openSqlite()
 
 bool TSqlHistoryStore::checkSqliteFile()
 {
-    // Reads every page: a damaged file is found before anything is written to it.
-    QSqlQuery check(FDatabase);
-    if (!check.exec(QStringLiteral("PRAGMA quick_check")))
-        return failed(check.lastError());
-    if (!check.next() || check.value(0).toString() != QLatin1String("ok")) {
-        setOff(QStringLiteral("Die Datei „%1“ ist beschädigt.").arg(databasePath()) + kOffTail);
-        return false;
+    // Reads every page: a damaged file is found before anything is written to
+    // it. Once: a reconnect (every few seconds while the file is locked) does
+    // not read the whole file again in the background.
+    if (!FFileChecked) {
+        QSqlQuery check(FDatabase);
+        if (!check.exec(QStringLiteral("PRAGMA quick_check")))
+            return failed(check.lastError());
+        if (!check.next() || check.value(0).toString() != QLatin1String("ok")) {
+            setOff(QStringLiteral("Die Datei „%1“ ist beschädigt.").arg(databasePath()) + kOffTail);
+            return false;
+        }
+        check.finish();
+        FFileChecked = true;
     }
-    check.finish();
     // Deleted rows are overwritten in the file, and temporary copies (VACUUM's)
     // stay in memory.
     return runStatement(QStringLiteral("PRAGMA foreign_keys = ON")) &&
@@ -153,13 +191,13 @@ bool TSqlHistoryStore::openServer()
     }
     if (!FConnection.host.isEmpty())
         FDatabase.setHostName(FConnection.host);
-    FDatabase.setPort(FConnection.port);
+    FDatabase.setPort(FConnection.port == kLibpqPort ? -1 : FConnection.port);
     FDatabase.setDatabaseName(FConnection.database);
     FDatabase.setUserName(FConnection.user);
     // Only from memory: without one, libpq reads its password or service file.
     FDatabase.setPassword(FConnection.password);
     QStringList options = {QStringLiteral("connect_timeout=5")};
-    if (!FConnection.sslMode.isEmpty())
+    if (!FConnection.sslMode.isEmpty() && FConnection.sslMode != kLibpqSslMode)
         options << QStringLiteral("sslmode=") + FConnection.sslMode;
     if (!FConnection.service.isEmpty())
         options << QStringLiteral("service=") + FConnection.service;
@@ -197,7 +235,14 @@ bool TSqlHistoryStore::prepareSchema()
                                                         ? QStringLiteral("diesem Rechner")
                                                         : FConnection.host);
     const auto versionNow = [&](bool *ok) {
-        const QStringList tables = FDatabase.tables();
+        QSqlError error;
+        const QStringList tables =
+            isSqlite() ? FDatabase.tables() : serverTables(FDatabase, &error);
+        if (error.isValid()) {
+            *ok = false;
+            failed(error);
+            return 0;
+        }
         if (tables.contains(QString::fromLatin1(historyschema::kVersionTable)))
             return readVersion(ok);
         *ok = true;

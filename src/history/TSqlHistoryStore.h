@@ -13,7 +13,8 @@ class QSqlQuery;
 class TSqlHistoryStore : public THistoryStore
 {
 public:
-    TSqlHistoryStore(THistoryConnection connection, QString connectionName);
+    TSqlHistoryStore(THistoryConnection connection, QString connectionName,
+                     THistoryFile file = THistoryFile::MakeIfMissing);
     ~TSqlHistoryStore() override;
 
     THistoryStatus status() const override { return FStatus; }
@@ -69,7 +70,10 @@ private:
 
     THistoryConnection FConnection;
     QString FConnectionName;
+    THistoryFile FFile;
     QSqlDatabase FDatabase;
     THistoryStatus FStatus;
+    // The whole file was read through once: not again at every reconnect.
+    bool FFileChecked = false;
     bool FInBatch = false;
 };

@@ -39,13 +39,14 @@ void TWidgetPrompter::showMessage(QWidget *parent, Icon icon, const QString &cap
     box.exec();
 }
 
-bool TWidgetPrompter::askYesNo(QWidget *parent, const QString &caption, const QString &text)
+bool TWidgetPrompter::askYesNo(QWidget *parent, const QString &caption, const QString &text,
+                               Answer defaultAnswer)
 {
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     QPushButton *yes = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
     QPushButton *no = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
+    box.setDefaultButton(defaultAnswer == Answer::Yes ? yes : no);
     box.setEscapeButton(no);
     box.exec();
     return box.clickedButton() == yes;

@@ -26,7 +26,15 @@ public:
     virtual void showMessage(QWidget *parent, Icon icon, const QString &caption,
                              const QString &text) = 0;
     // A modal question with the buttons "Ja" and "Nein"; true only for "Ja".
-    virtual bool askYesNo(QWidget *parent, const QString &caption, const QString &text) = 0;
+    // Return gives the default answer: "Nein" for every question whose "Ja"
+    // destroys data.
+    enum class Answer
+    {
+        Yes,
+        No
+    };
+    virtual bool askYesNo(QWidget *parent, const QString &caption, const QString &text,
+                          Answer defaultAnswer = Answer::Yes) = 0;
     // Shows the file dialog modally; the chosen file's full path, or nothing when cancelled.
     virtual std::optional<QString> chooseFile(QFileDialog &dialog) = 0;
     // Reports an error that ended a command. True: go on; false: end the program.
@@ -49,7 +57,8 @@ class TWidgetPrompter : public TPrompter
 public:
     void showMessage(QWidget *parent, Icon icon, const QString &caption,
                      const QString &text) override;
-    bool askYesNo(QWidget *parent, const QString &caption, const QString &text) override;
+    bool askYesNo(QWidget *parent, const QString &caption, const QString &text,
+                  Answer defaultAnswer = Answer::Yes) override;
     std::optional<QString> chooseFile(QFileDialog &dialog) override;
     bool reportError(QWidget *parent, const QString &message) override;
     std::optional<QString> askText(QWidget *parent, const QString &caption, const QString &label,

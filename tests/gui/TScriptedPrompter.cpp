@@ -10,7 +10,7 @@ void TScriptedPrompter::showMessage(QWidget *, Icon icon, const QString &caption
         onMessage();
 }
 
-bool TScriptedPrompter::askYesNo(QWidget *, const QString &caption, const QString &text)
+bool TScriptedPrompter::askYesNo(QWidget *, const QString &caption, const QString &text, Answer)
 {
     shown.append({QStringLiteral("question"), Icon::Confirmation, caption, text});
     return answers.isEmpty() ? false : answers.takeFirst();

@@ -30,7 +30,8 @@ public:
 
     void showMessage(QWidget *parent, Icon icon, const QString &caption,
                      const QString &text) override;
-    bool askYesNo(QWidget *parent, const QString &caption, const QString &text) override;
+    bool askYesNo(QWidget *parent, const QString &caption, const QString &text,
+                  Answer defaultAnswer = Answer::Yes) override;
     std::optional<QString> chooseFile(QFileDialog &dialog) override;
     bool reportError(QWidget *parent, const QString &message) override;
     std::optional<QString> askText(QWidget *parent, const QString &caption, const QString &label,
