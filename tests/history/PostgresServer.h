@@ -1,14 +1,16 @@
 #pragma once
 
 // A PostgreSQL server of the test's own: Debian's initdb and pg_ctl, a cluster
-// in a temporary folder, reached only through a Unix socket there, trust for
-// its one user. The server refuses to run as root; a test run as root runs it
+// in a temporary folder, reached through a Unix socket there (and, when asked,
+// over TCP on 127.0.0.1 only, without TLS), trust for its users unless a role
+// is given a password. The server refuses to run as root; a test run as root runs it
 // as user nobody (or the account it is given), who alone can reach the socket
 // besides root. The flash benchmark starts one the same way.
 
 #include "history/HistoryStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -17,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 class TPostgresServer
@@ -36,6 +41,28 @@ public:
     {
         FUid = uid;
         FGid = gid;
+    }
+
+    // Listens on 127.0.0.1 too, at a port that is free now (the socket takes the
+    // same number); call before start().
+    bool listenOnLoopback()
+    {
+        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (probe < 0)
+            return false;
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        const bool bound =
+            ::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+            ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+        ::close(probe);
+        if (!bound)
+            return false;
+        FPort = ntohs(address.sin_port);
+        FLoopback = true;
+        return true;
     }
 
     // Why the server cannot run here; empty when it runs.
@@ -77,15 +104,19 @@ public:
 
     bool startServer()
     {
-        // No TCP at all; no fsync, the data are the test's.
+        // No TCP beyond the loopback address; no fsync, the data are the test's.
         const QString options =
-            QStringLiteral("-k %1 -c listen_addresses='' -p %2 -F").arg(FFolder.path()).arg(kPort);
+            QStringLiteral("-k %1 -c listen_addresses='%2' -p %3 -F")
+                .arg(FFolder.path(), FLoopback ? QStringLiteral("127.0.0.1") : QString())
+                .arg(FPort);
         FStarted = runTool(FBin + QStringLiteral("/pg_ctl"),
                            {QStringLiteral("-D"), dataPath(), QStringLiteral("-l"),
                             FFolder.filePath(QStringLiteral("server.log")), QStringLiteral("-w"),
                             QStringLiteral("-o"), options, QStringLiteral("start")});
         return FStarted;
     }
+
+    bool running() const { return FStarted; }
 
     // Stops at once, as a crash or a pulled cable would.
     bool stop()
@@ -96,7 +127,9 @@ public:
                         QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")});
     }
 
+    // The superuser that made the cluster.
     QString user() const { return QStringLiteral("tarvenau"); }
+    int port() const { return FPort; }
     // The major version that runs, e.g. "15"; empty before start().
     QString version() const { return FBin.section(QLatin1Char('/'), -2, -2); }
 
@@ -105,7 +138,7 @@ public:
         THistoryConnection connection;
         connection.kind = THistoryConnection::TKind::Server;
         connection.host = FFolder.path();
-        connection.port = kPort;
+        connection.port = FPort;
         connection.database = database;
         connection.user = user();
         return connection;
@@ -114,24 +147,66 @@ public:
     // A fresh database; false with a warning when it cannot be made.
     bool createDatabase(const QString &name)
     {
+        return run(QStringLiteral("postgres"),
+                   {QStringLiteral("CREATE DATABASE \"%1\"").arg(name)});
+    }
+
+    // Runs the statements in `database` as the superuser, one after the other;
+    // false with a warning at the first that fails. `value`, when given, gets
+    // the first column of the last statement's first row.
+    bool run(const QString &database, const QStringList &statements, QString *value = nullptr)
+    {
         const QString connectionName = QUuid::createUuid().toString();
-        bool created = false;
+        bool done = false;
         {
-            QSqlDatabase database =
+            QSqlDatabase connection =
                 QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
-            database.setHostName(FFolder.path());
-            database.setPort(kPort);
-            database.setDatabaseName(QStringLiteral("postgres"));
-            database.setUserName(user());
-            QSqlQuery query(database);
-            created =
-                database.open() && query.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
-            if (!created)
-                qWarning("%s %s", qPrintable(database.lastError().text()),
-                         qPrintable(query.lastError().text()));
+            connection.setHostName(FFolder.path());
+            connection.setPort(FPort);
+            connection.setDatabaseName(database);
+            connection.setUserName(user());
+            done = connection.open();
+            if (!done)
+                qWarning("%s", qPrintable(connection.lastError().text()));
+            QSqlQuery query(connection);
+            for (const QString &statement : statements) {
+                done = done && query.exec(statement);
+                if (!done) {
+                    qWarning("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+                    break;
+                }
+            }
+            if (done && value)
+                *value = query.next() ? query.value(0).toString() : QString();
         }
         QSqlDatabase::removeDatabase(connectionName);
-        return created;
+        return done;
+    }
+
+    // A role that may log in with this password only (over the socket and
+    // 127.0.0.1); the server reads its new rules soon after, not at once.
+    bool addPasswordRole(const QString &role, const QString &password)
+    {
+        QString quoted = password;
+        quoted.replace(u'\'', QStringLiteral("''"));
+        if (!run(QStringLiteral("postgres"),
+                 {QStringLiteral("CREATE ROLE \"%1\" LOGIN PASSWORD '%2'").arg(role, quoted)}))
+            return false;
+        // The first rule that fits a connection decides: these go before trust.
+        QFile rules(QDir(dataPath()).filePath(QStringLiteral("pg_hba.conf")));
+        if (!rules.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray before = rules.readAll();
+        rules.close();
+        const QByteArray own = QStringLiteral("local all \"%1\" scram-sha-256\n"
+                                              "host all \"%1\" 127.0.0.1/32 scram-sha-256\n")
+                                   .arg(role)
+                                   .toUtf8();
+        if (!rules.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            rules.write(own + before) != own.size() + before.size())
+            return false;
+        rules.close();
+        return run(QStringLiteral("postgres"), {QStringLiteral("SELECT pg_reload_conf()")});
     }
 
     QString output() const { return FOutput; }
@@ -165,6 +240,8 @@ private:
     // nobody and nogroup unless setAccount() says otherwise.
     uint FUid = 65534;
     uint FGid = 65534;
+    int FPort = kPort;
+    bool FLoopback = false;
     bool FUnprivileged = false;
     bool FStarted = false;
 };
