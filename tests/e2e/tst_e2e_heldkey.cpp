@@ -1,5 +1,7 @@
 #include "TXSession.h"
 
+#include "../common/ScaledWait.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
@@ -42,9 +44,10 @@ private slots:
         const QString window = session.waitForWindow(QStringLiteral("Tarvenau | Velmora"));
         QVERIFY2(!window.isEmpty(), application.output().constData());
         QRect geometry;
-        QTRY_VERIFY_WITH_TIMEOUT((geometry = session.windowGeometry(window)).width() == 752, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((geometry = session.windowGeometry(window)).width() == 752,
+                                 scaledWaitMS(10000));
         session.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-        QTest::qWait(500);
+        QTest::qWait(scaledWaitMS(500));
         const QRect surface(geometry.x() + 5, geometry.y() + 25, 740, 410);
         const TFramebuffer &screen = session.framebuffer();
 
@@ -64,16 +67,17 @@ private slots:
         QVERIFY2(changes >= 4, qPrintable(QString::number(changes)));
 
         // Key repeats already queued when the key goes up are still worked off (a
-        // button clicks 100 ms after its key, so on a busy machine that takes
-        // seconds); then the surface is blank and stays blank.
-        QTRY_COMPARE_WITH_TIMEOUT(screen.darkPixels(surface), 0, 10000);
+        // button clicks 100 ms after its key, so on a busy machine, or built with
+        // the sanitizers, that takes seconds); then the surface is blank and stays
+        // blank.
+        QTRY_COMPARE_WITH_TIMEOUT(screen.darkPixels(surface), 0, scaledWaitMS(10000));
         QTest::qWait(1000);
         QCOMPARE(screen.darkPixels(surface), 0);
 
         QVERIFY2(!application.waitForExit(100) && application.isRunning(),
                  "the program ended while the key was held");
         session.xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
-        QVERIFY(application.waitForExit(15000));
+        QVERIFY(application.waitForExit(scaledWaitMS(15000)));
         QCOMPARE(application.exitStatus(), QProcess::NormalExit);
         QCOMPARE(application.exitCode(), 0);
     }

@@ -1,10 +1,13 @@
 #include "TXSession.h"
 
+#include "../common/ScaledWait.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QtTest>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 // How the word reaches the screen of a real X server: a word wider than the
@@ -63,13 +66,25 @@ private:
         if (window.isEmpty())
             return {};
         QRect geometry;
-        for (int wait = 0; wait < 100 && geometry.width() != 752; ++wait) {
-            geometry = session.windowGeometry(window);
-            if (geometry.width() != 752)
-                QTest::qWait(100);
-        }
+        QTest::qWaitFor([&] { return (geometry = session.windowGeometry(window)).width() == 752; },
+                        scaledWaitMS(10000));
         session.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
         return geometry.width() == 752 ? geometry : QRect();
+    }
+    // The surface's colour in the band once the window has painted it: the band
+    // all one colour, no longer the server's own background that was there
+    // before the window (the window is placed before it is painted).
+    static std::optional<std::uint32_t>
+    paintedBackground(const TFramebuffer &screen, const QRect &band, std::uint32_t serverBackground)
+    {
+        std::uint32_t colour = serverBackground;
+        const bool painted = QTest::qWaitFor(
+            [&] {
+                colour = screen.pixel(band.center().x(), band.top());
+                return colour != serverBackground && screen.countOtherThan(band, colour) == 0;
+            },
+            scaledWaitMS(10000));
+        return painted ? std::optional(colour) : std::nullopt;
     }
 
 private slots:
@@ -102,19 +117,26 @@ private slots:
         TXSession session;
         QVERIFY2(session.start(1024, 768), "Xvfb did not start");
         TApplicationUnderTest application(QStringLiteral(TARVENAU_EXECUTABLE));
+        const TFramebuffer &screen = session.framebuffer();
+        const std::uint32_t serverBackground = screen.pixel(0, 0);
         const QRect geometry =
             startWith(session, application, word, "DisplayTimeMS=6000\r\n" + settings);
         QVERIFY2(geometry.isValid(), application.output().constData());
 
         // The surface's whole width, in the band the centred word lies in.
         const QRect band(geometry.x(), geometry.y() + 25 + 150, 752, 110);
-        const TFramebuffer &screen = session.framebuffer();
-        const std::uint32_t background = screen.pixel(band.center().x(), band.top());
+        const std::optional<std::uint32_t> painted =
+            paintedBackground(screen, band, serverBackground);
+        QVERIFY2(painted, "the window's surface was not painted");
+        const std::uint32_t background = *painted;
         // Reading the patterns takes a few seconds; the word waits for them once.
         session.xdotool({QStringLiteral("key"), QStringLiteral("alt+a")});
         TColors colors;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (colors = colorsIn(screen, band)).dark + colors.blue + colors.red > 500, 10000);
+        const auto ink = [&] {
+            colors = colorsIn(screen, band);
+            return colors.dark + colors.blue + colors.red;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ink() > 500, scaledWaitMS(10000));
         const bool edges =
             columnHasInk(screen, band.left(), band.top(), band.bottom(), background) ||
             columnHasInk(screen, band.right(), band.top(), band.bottom(), background);
@@ -131,7 +153,7 @@ private slots:
         QCOMPARE(!edges, whole);
 
         session.xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
-        QVERIFY(application.waitForExit(15000));
+        QVERIFY(application.waitForExit(scaledWaitMS(15000)));
     }
 
     // A fixation mark before the word and a mask after it, each its time, in
@@ -160,7 +182,7 @@ private slots:
                           "\r\nFixationMark=1\r\nFixationMarkMS=" + QByteArray::number(kMarkMS) +
                           "\r\nMask=1\r\nMaskMS=" + QByteArray::number(kMaskMS) + "\r\n");
         QVERIFY2(geometry.isValid(), application.output().constData());
-        QTest::qWait(1500); // the refresh period is measured once the window shows
+        QTest::qWait(scaledWaitMS(1500)); // the refresh period is measured once the window shows
 
         // The ink in the word's band, sampled every few milliseconds: each part
         // is a run of samples with the same ink, the blank none.
@@ -225,7 +247,7 @@ private slots:
         // The record: the word's time alone, whole and confirmed.
         QByteArray output;
         QTRY_VERIFY_WITH_TIMEOUT((output += application.output()).contains("flash word=Haus"),
-                                 5000);
+                                 scaledWaitMS(5000));
         const QByteArray line = output.mid(output.indexOf("flash word=Haus")).split('\n').first();
         const double onscreen =
             line.mid(line.indexOf("onscreen_ms=") + 12).split(' ').first().toDouble();
@@ -234,7 +256,7 @@ private slots:
                  line.constData());
 
         session.xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
-        QVERIFY(application.waitForExit(15000));
+        QVERIFY(application.waitForExit(scaledWaitMS(15000)));
     }
 };
 

@@ -4,7 +4,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstddef>
 #include <memory>
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's allocator replaces malloc's and counts for itself (GCC
+// ships no header that declares it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 class TestSyllables : public QObject
 {
@@ -43,6 +52,17 @@ private:
         QFile file(FPatternDir.filePath(fileName));
         return file.open(QIODevice::WriteOnly) && file.write(declaration + '\n' + patterns) ==
                                                       declaration.size() + 1 + patterns.size();
+    }
+
+    // The bytes this process holds allocated on the heap now.
+    static std::size_t heapBytes()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        return __sanitizer_get_current_allocated_bytes();
+#else
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+#endif
     }
 
     QTemporaryDir FPatternDir;
@@ -217,6 +237,24 @@ private slots:
         const THyphenator none{QString()};
         QVERIFY(!none.isLoaded());
         QCOMPARE(none.syllables(QStringLiteral("Tomate")), QStringList{"Tomate"});
+    }
+
+    // The German patterns take megabytes; they go with their hyphenator. (The
+    // library itself loses about a kilobyte per file read, which the leak
+    // check's suppression for it lets pass; so that check cannot see whether
+    // the dictionary is freed, and this test does.)
+    void patternsFreedWithTheHyphenator()
+    {
+        const std::size_t before = heapBytes();
+        auto hyphenator = std::make_unique<THyphenator>(germanHyphenationPath());
+        QVERIFY(hyphenator->isLoaded());
+        const std::size_t loaded = heapBytes() - before;
+        QVERIFY2(loaded > 1'000'000, qPrintable(QString::number(loaded)));
+        hyphenator.reset();
+        const std::size_t after = heapBytes();
+        const std::size_t kept = after > before ? after - before : 0;
+        QVERIFY2(kept < 64 * 1024,
+                 qPrintable(QStringLiteral("%1 of %2 bytes kept").arg(kept).arg(loaded)));
     }
 };
 
