@@ -38,7 +38,10 @@ std::optional<QString> saveFileAtomically(const QString &path, const QByteArray 
     // so a crash or a full disk never leaves half a file.
     QSaveFile file(path);
     file.setDirectWriteFallback(directWrite == TDirectWrite::WhenFolderIsReadOnly);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a write the disk refuses fails at write(). Buffered, the
+    // failure would come in commit()'s flush, which does not report it, and
+    // the old file would be replaced by a shorter one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return openFailureReason(path, file.errorString());
     if (file.write(bytes) != bytes.size() || !file.commit())
         return QStringLiteral("Die Daten ließen sich nicht vollständig schreiben "

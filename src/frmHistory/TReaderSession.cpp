@@ -434,4 +434,8 @@ void TReaderSession::mnuHistoryDatabaseClick()
                      left == 1 ? QStringLiteral("wird") : QStringLiteral("werden"),
                      left == 1 ? QStringLiteral("kommt er") : QStringLiteral("kommen sie")));
     }
+    // Entries that wait for the database chosen now are written to it.
+    if (THistoryPendingFile::holdEntries(pendingPath(), earlierHistoryPendingPath(FConnection)))
+        ensureWriter();
+    updatePanel();
 }

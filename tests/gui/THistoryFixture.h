@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QUuid>
 #include <QXYSeries>
@@ -54,6 +55,8 @@ class THistoryFixture : public TMainFormFixture
 public:
     THistoryFixture()
     {
+        // Entries that wait go to the user's data folder: the tests' own.
+        QStandardPaths::setTestModeEnabled(true);
         databasePath = folder.filePath(QStringLiteral("verlauf.sqlite"));
         QFile settings(folder.filePath(QStringLiteral("tarvenau.ini")));
         if (settings.open(QIODevice::WriteOnly))
@@ -104,6 +107,13 @@ public:
         });
         trigger("mnuChooseReader");
         windows.remove(QStringLiteral("TReadersForm"));
+    }
+
+    THistoryConnection connection() const
+    {
+        THistoryConnection connection;
+        connection.localPath = databasePath;
+        return connection;
     }
 
     QString historyPanel() const

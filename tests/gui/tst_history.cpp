@@ -1,4 +1,11 @@
+#include "../common/FileSizeLimit.h"
 #include "THistoryFixture.h"
+#include "history/HistoryPendingFile.h"
+#include "widgets/TPrompter.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 
 // Readers and their sessions from the main window: choosing, renaming and
 // deleting readers, the session's flashes and marks in the database.
@@ -18,7 +25,7 @@ private slots:
         QVERIFY(!fixture.action("mnuEndSession")->isEnabled());
         QVERIFY(fixture.form->close());
         QVERIFY(!QFile::exists(fixture.databasePath));
-        QVERIFY(!QFile::exists(fixture.databasePath + QStringLiteral(".pending")));
+        QVERIFY(!QFile::exists(historyPendingPath(fixture.connection())));
         QCOMPARE(fixture.prompter.shown.size(), 1); // the open dialog only
     }
 
@@ -156,12 +163,15 @@ private slots:
         fixture.trigger("mnuMarkRight");
         fixture.click("btnNext"); // Wort3
         fixture.trigger("mnuMarkWrong");
-        // Marked while on the screen.
+        // Marked while on the screen, and left so.
         fixture.form->setDisplayTimeMS(200);
         QTimer::singleShot(60, fixture.form.get(), [&] { fixture.trigger("mnuMarkRight"); });
         fixture.click("btnNext"); // Wort4
+        fixture.click("btnNext"); // Wort5
+        fixture.trigger("mnuMarkRight");
         // Corrected after it went.
         fixture.trigger("mnuMarkWrong");
+        QCOMPARE(fixture.form->exercise().counts().right, qsizetype(2));
         QCOMPARE(fixture.form->exercise().counts().wrong, qsizetype(2));
         fixture.trigger("mnuEndSession");
         QVERIFY(fixture.historyPanel().isEmpty());
@@ -179,22 +189,22 @@ private slots:
             5000);
         const THistorySession &session = sessions[0];
         QCOMPARE(session.listFile, QStringLiteral("liste.txt"));
-        QCOMPARE(session.shown, std::int64_t(3));
-        QCOMPARE(session.right, std::int64_t(1));
+        QCOMPARE(session.shown, std::int64_t(4));
+        QCOMPARE(session.right, std::int64_t(2));
         QCOMPARE(session.wrong, std::int64_t(2));
         QCOMPARE(session.displayTimeAtStartMS, 1);
         QCOMPARE(session.displayTimeAtEndMS, 200);
         QVERIFY(!session.adaptDisplayTime);
         QVERIFY(session.start <= session.end);
         std::vector<THistoryFlash> flashes;
-        QTRY_VERIFY_WITH_TIMEOUT((flashes = store->flashes(session.id)).size() == 3 &&
-                                     flashes[2].mark == TReadingMark::Wrong,
+        QTRY_VERIFY_WITH_TIMEOUT((flashes = store->flashes(session.id)).size() == 4 &&
+                                     flashes[3].mark == TReadingMark::Wrong,
                                  5000);
-        const QStringList words{"Wort2", "Wort3", "Wort4"};
+        const QStringList words{"Wort2", "Wort3", "Wort4", "Wort5"};
         const QList<TReadingMark> marks{TReadingMark::Right, TReadingMark::Wrong,
-                                        TReadingMark::Wrong};
+                                        TReadingMark::Right, TReadingMark::Wrong};
         const TFlashRecord &record = fixture.form->flashRecord();
-        for (int index = 0; index < 3; ++index) {
+        for (int index = 0; index < 4; ++index) {
             const THistoryFlash &flash = flashes[std::size_t(index)];
             QCOMPARE(flash.word, words[index]);
             QCOMPARE(flash.mark, marks[index]);
@@ -219,7 +229,7 @@ private slots:
         THistoryFixture fixture;
         fixture.startWithList();
         fixture.chooseReader(QStringLiteral("Anna"));
-        const QString pendingPath = fixture.databasePath + QStringLiteral(".pending");
+        const QString pendingPath = historyPendingPath(fixture.connection());
         {
             TRawSqlite other(fixture.databasePath);
             QVERIFY(other.exec({QStringLiteral("BEGIN EXCLUSIVE")}));
@@ -287,6 +297,192 @@ private slots:
         QCOMPARE(fixture.prompter.count(QStringLiteral("message")), 2);
         QVERIFY(fixture.form->close());
         QCOMPARE(readAll(fixture.databasePath), damaged);
+    }
+
+    // Return alone never deletes a reader: the real question has "Nein" as
+    // its default; "Ja" deletes.
+    void deletingNeedsADeliberateYes_data()
+    {
+        QTest::addColumn<bool>("clickYes");
+        QTest::newRow("Return") << false;
+        QTest::newRow("Ja") << true;
+    }
+
+    void deletingNeedsADeliberateYes()
+    {
+        QFETCH(bool, clickYes);
+        THistoryFixture fixture;
+        const auto store = fixture.openStore();
+        THistoryReader reader;
+        reader.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        reader.name = QStringLiteral("Anna");
+        QVERIFY(store->addReader(reader));
+        TWidgetPrompter prompter;
+        TReadersForm dialog(*store, prompter, reader.id);
+        dialog.show();
+        QString question;
+        QTimer::singleShot(0, &dialog, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            question = box->text();
+            if (clickYes) {
+                for (QAbstractButton *button : box->buttons())
+                    if (button->text() == QStringLiteral("Ja"))
+                        button->click();
+            } else {
+                QTest::keyClick(box, Qt::Key_Return);
+            }
+        });
+        dialog.findChild<QPushButton *>(QStringLiteral("btnDelete"))->click();
+        QVERIFY2(question.startsWith(QStringLiteral("Den Leser „Anna“")), qPrintable(question));
+        QCOMPARE(fixture.openStore()->readers().size(), std::size_t(clickYes ? 0 : 1));
+        QCOMPARE(dialog.deletedReaderIds().contains(reader.id), clickYes);
+    }
+
+    // The database away for a moment: the windows say that they could not read
+    // it, and once it is back they read it again.
+    void windowsReadTheDatabaseAgainAfterAFailure()
+    {
+        THistoryFixture fixture;
+        fixture.startWithList();
+        fixture.chooseReader(QStringLiteral("Anna"));
+        fixture.prompter.clear();
+        bool historyOpened = false;
+        fixture.windows.insert(QStringLiteral("THistoryForm"),
+                               [&](QDialog &) { historyOpened = true; });
+        {
+            TRawSqlite other(fixture.databasePath);
+            QVERIFY(other.exec({QStringLiteral("BEGIN EXCLUSIVE")}));
+            fixture.trigger("mnuHistory");
+            QVERIFY(other.exec({QStringLiteral("COMMIT")}));
+        }
+        QVERIFY(!historyOpened);
+        QCOMPARE(fixture.prompter.count(QStringLiteral("message")), 1);
+        QVERIFY2(fixture.prompter.shown.last().text.contains(
+                     QStringLiteral("ließen sich nicht aus der Verlaufsdatenbank lesen")),
+                 qPrintable(fixture.prompter.shown.last().text));
+        QStringList names;
+        fixture.windows.insert(QStringLiteral("TReadersForm"), [&](QDialog &dialog) {
+            for (const THistoryReader &reader : static_cast<TReadersForm &>(dialog).readers())
+                names << reader.name;
+        });
+        fixture.trigger("mnuChooseReader");
+        QCOMPARE(names, QStringList{QStringLiteral("Anna")});
+        QCOMPARE(fixture.prompter.count(QStringLiteral("message")), 1);
+    }
+
+    // Another workstation deletes the reader while their session runs: the
+    // session ends with a message, and its entries are kept apart.
+    void readerDeletedElsewhereEndsTheSession()
+    {
+        THistoryFixture fixture;
+        fixture.startWithList();
+        fixture.chooseReader(QStringLiteral("Anna"));
+        fixture.click("btnDisplay");
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.form->readerSession().waiting() == 0, 5000);
+        const auto store = fixture.openStore();
+        QVERIFY(store->deleteReader(fixture.form->readerSession().reader()->id));
+        fixture.prompter.clear();
+        fixture.click("btnNext");
+        fixture.trigger("mnuMarkRight");
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.prompter.count(QStringLiteral("message")) == 1, 5000);
+        const QString text = fixture.prompter.shown.last().text;
+        QVERIFY2(text.startsWith(QStringLiteral("Die Sitzung von „Anna“ ist beendet")),
+                 qPrintable(text));
+        const QString refusedPath = historyRefusedPath(historyPendingPath(fixture.connection()));
+        QVERIFY2(text.contains(refusedPath), qPrintable(text));
+        QVERIFY(readAll(refusedPath).contains("Wort2"));
+        QVERIFY(fixture.form->readerSession().reader() == std::nullopt);
+        QVERIFY(!fixture.action("mnuEndSession")->isEnabled());
+        QVERIFY(fixture.historyPanel().isEmpty());
+    }
+
+    // Entries waiting when another database is chosen stay for their own one,
+    // and the user is told how many and for which.
+    void waitingEntriesStayWithTheirDatabase()
+    {
+        THistoryFixture fixture;
+        fixture.startWithList();
+        fixture.chooseReader(QStringLiteral("Anna"));
+        const QString pendingPath = historyPendingPath(fixture.connection());
+        TRawSqlite other(fixture.databasePath);
+        QVERIFY(other.exec({QStringLiteral("BEGIN EXCLUSIVE")}));
+        fixture.click("btnDisplay");
+        fixture.trigger("mnuMarkRight");
+        QTRY_VERIFY_WITH_TIMEOUT(
+            fixture.historyPanel().startsWith(QStringLiteral("Leser: Anna · Verlauf wartet: ")),
+            15000);
+        const auto chooseServer = [](bool server) {
+            return [server](QDialog &dialog) {
+                dialog
+                    .findChild<QRadioButton *>(server ? QStringLiteral("rbServer")
+                                                      : QStringLiteral("rbLocal"))
+                    ->setChecked(true);
+                dialog.findChild<QLineEdit *>(QStringLiteral("edtHost"))
+                    ->setText(QStringLiteral("127.0.0.1"));
+                dialog.findChild<QSpinBox *>(QStringLiteral("edtPort"))->setValue(9);
+                dialog.findChild<QLineEdit *>(QStringLiteral("edtDatabase"))
+                    ->setText(QStringLiteral("praxis"));
+                dialog.findChild<QLineEdit *>(QStringLiteral("edtUser"))
+                    ->setText(QStringLiteral("therapie"));
+                dialog.findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+            };
+        };
+        fixture.prompter.clear();
+        fixture.windows.insert(QStringLiteral("THistoryDatabaseForm"), chooseServer(true));
+        fixture.trigger("mnuHistoryDatabase");
+        QCOMPARE(fixture.prompter.count(QStringLiteral("message")), 1);
+        const QString text = fixture.prompter.shown.last().text;
+        QVERIFY2(text.contains(QStringLiteral("Einträge warten noch auf die Verlaufsdatenbank in "
+                                              "der Datei „%1“")
+                                   .arg(fixture.databasePath)),
+                 qPrintable(text));
+        QVERIFY(QFileInfo(pendingPath).size() > 0);
+        QVERIFY(!QFileInfo::exists(historyPendingPath(fixture.form->readerSession().connection())));
+        QVERIFY(other.exec({QStringLiteral("COMMIT")}));
+        // Back on the file, they are written to it.
+        fixture.windows.insert(QStringLiteral("THistoryDatabaseForm"), chooseServer(false));
+        fixture.trigger("mnuHistoryDatabase");
+        const auto store = fixture.openStore();
+        QTRY_VERIFY_WITH_TIMEOUT(!store->readers().empty() &&
+                                     store->sessions(store->readers().front().id).size() == 1,
+                                 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(pendingPath).size(), qint64(0), 5000);
+    }
+
+    // Closing when neither the database nor the disk takes the entries: they
+    // are reported lost, never kept; and the session's end is still handed
+    // over when the settings could not be saved.
+    void entriesNoFileTookAreReportedLost()
+    {
+        THistoryFixture fixture;
+        fixture.startWithList();
+        fixture.chooseReader(QStringLiteral("Anna"));
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.form->readerSession().waiting() == 0, 5000);
+        TRawSqlite other(fixture.databasePath);
+        QVERIFY(other.exec({QStringLiteral("BEGIN EXCLUSIVE")}));
+        fixture.prompter.clear();
+        {
+            TFileSizeLimit full(0);
+            fixture.click("btnDisplay");
+            fixture.click("btnNext");
+            QTRY_VERIFY_WITH_TIMEOUT(fixture.historyPanel().contains(QStringLiteral("wartet")),
+                                     15000);
+            // The settings cannot be saved either; the user closes anyway.
+            fixture.prompter.errorAnswers = {false};
+            QVERIFY(fixture.form->close());
+        }
+        QCOMPARE(fixture.prompter.count(QStringLiteral("error")), 1);
+        QCOMPARE(fixture.prompter.count(QStringLiteral("message")), 1);
+        const TScriptedPrompter::Shown &message = fixture.prompter.shown.last();
+        QCOMPARE(message.icon, TPrompter::Icon::Error);
+        QVERIFY2(message.text.contains(QStringLiteral("verloren")), qPrintable(message.text));
+        QVERIFY2(!message.text.contains(QStringLiteral("aufbewahrt")), qPrintable(message.text));
+        // Two flashes and the session's end.
+        QVERIFY2(message.text.contains(QStringLiteral("3 Einträge ließen sich weder in die "
+                                                      "Datenbank noch in eine Datei")),
+                 qPrintable(message.text));
     }
 };
 

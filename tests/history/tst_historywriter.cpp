@@ -1,3 +1,4 @@
+#include "../common/FileSizeLimit.h"
 #include "HistoryChecks.h"
 #include "RawSqlite.h"
 #include "history/HistoryPendingFile.h"
@@ -13,38 +14,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
-
 using namespace historychecks;
 
 namespace {
-
-// A disk that takes no byte more: files of this process cannot grow beyond
-// their size now (writes fail as on a full disk) until the object goes.
-class TFileSizeLimit
-{
-public:
-    explicit TFileSizeLimit(qint64 bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &FBefore);
-        FSignal = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = FBefore;
-        limit.rlim_cur = rlim_t(bytes);
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &FBefore);
-        std::signal(SIGXFSZ, FSignal);
-    }
-    TFileSizeLimit(const TFileSizeLimit &) = delete;
-    TFileSizeLimit &operator=(const TFileSizeLimit &) = delete;
-
-private:
-    rlimit FBefore{};
-    void (*FSignal)(int) = nullptr;
-};
 
 // Each fault while a session is written: no entry is lost, dropped or written
 // to another database, and what the writer says is true.
@@ -318,15 +290,18 @@ private slots:
         QVERIFY(openStore()->sessions(gone.id).empty());
         // Never dropped: kept apart with the database's reason, and reported
         // with the session they belong to.
-        QTRY_VERIFY(!refusals.isEmpty());
-        int count = 0;
+        const auto lines = refusedLines();
+        const auto reported = [&] {
+            int count = 0;
+            for (const QList<QVariant> &refusal : refusals)
+                count += refusal.at(2).toInt();
+            return count;
+        };
+        QTRY_COMPARE(reported(), int(lines.size()));
         for (const QList<QVariant> &refusal : refusals) {
             QCOMPARE(refusal.at(0).toStringList(), QStringList{refused.session.id});
             QVERIFY(refusal.at(3).toBool());
-            count += refusal.at(2).toInt();
         }
-        const auto lines = refusedLines();
-        QCOMPARE(count, lines.size());
         // The start, three flashes, their marks and the end.
         QVERIFY2(lines.size() >= 5, qPrintable(QString::number(lines.size())));
         QCOMPARE(lines.front(), qMakePair(QStringLiteral("Diesen Leser gibt es im Verlauf nicht "
