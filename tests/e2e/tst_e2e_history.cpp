@@ -1,12 +1,15 @@
 #include "TXSession.h"
 #include "history/HistoryStore.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <csignal>
 
-// A session from the keyboard with a reader chosen: the program killed after the
-// tenth word loses none of the nine before it, nor their marks.
+// A session from the keyboard with a reader chosen, while another program holds
+// the database locked: the program killed after the tenth word loses none of
+// the nine before it, nor their marks (they wait in its local file).
 class TestHistory : public QObject
 {
     Q_OBJECT
@@ -69,19 +72,47 @@ private slots:
             session.waitForWindow(QStringLiteral("Leser wählen"), 200).isEmpty(), 10000);
         session.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
 
-        // Ten words, the first nine marked; then the program is killed.
+        // Another program holds the database from here on: nothing more can be
+        // committed to it before the kill.
+        THistoryConnection connection;
+        connection.localPath = databasePath;
+        const auto flashesStored = [&] {
+            std::unique_ptr<THistoryStore> store =
+                openHistoryStore(connection, uniqueHistoryConnectionName(QStringLiteral("e2e")));
+            std::size_t count = 0;
+            for (const THistoryReader &reader : store->readers())
+                for (const THistorySession &stored : store->sessions(reader.id))
+                    count += store->flashes(stored.id).size();
+            return count;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(flashesStored(), std::size_t(0), 5000);
         const QStringList marks{"r", "f", "r", "r", "f", "r", "f", "f", "r"};
-        QByteArray output;
-        for (int word = 1; word <= 10; ++word) {
-            session.xdotool({QStringLiteral("key"),
-                             word == 1 ? QStringLiteral("alt+a") : QStringLiteral("alt+n")});
-            QTRY_VERIFY_WITH_TIMEOUT(flashesLogged(output += application.output()) == word, 10000);
-            if (word <= marks.size())
-                session.xdotool({QStringLiteral("key"), marks.at(word - 1)});
+        {
+            QSqlDatabase holder =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+            holder.setDatabaseName(databasePath);
+            QVERIFY(holder.open());
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+            // Ten words, the first nine marked; then the program is killed.
+            QByteArray output;
+            for (int word = 1; word <= 10; ++word) {
+                session.xdotool({QStringLiteral("key"),
+                                 word == 1 ? QStringLiteral("alt+a") : QStringLiteral("alt+n")});
+                QTRY_VERIFY_WITH_TIMEOUT(flashesLogged(output += application.output()) == word,
+                                         10000);
+                if (word <= marks.size())
+                    session.xdotool({QStringLiteral("key"), marks.at(word - 1)});
+            }
+            QVERIFY(::kill(pid_t(application.processId()), SIGKILL) == 0);
+            QVERIFY(application.waitForExit(10000));
+            QCOMPARE(application.exitStatus(), QProcess::CrashExit);
+            QVERIFY(QSqlQuery(holder).exec(QStringLiteral("COMMIT")));
+            holder.close();
         }
-        QVERIFY(::kill(pid_t(application.processId()), SIGKILL) == 0);
-        QVERIFY(application.waitForExit(10000));
-        QCOMPARE(application.exitStatus(), QProcess::CrashExit);
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        // None of the words reached the database before the kill.
+        QCOMPARE(flashesStored(), std::size_t(0));
 
         // Started again, it writes what waited; closed, it has written all.
         QVERIFY(!startProgram(session, application).isEmpty());
@@ -89,8 +120,6 @@ private slots:
         QVERIFY(application.waitForExit(15000));
         QCOMPARE(application.exitCode(), 0);
 
-        THistoryConnection connection;
-        connection.localPath = databasePath;
         std::unique_ptr<THistoryStore> store = openHistoryStore(connection, QStringLiteral("e2e"));
         QCOMPARE(store->status().state, THistoryStatus::TState::Ready);
         const std::vector<THistoryReader> readers = store->readers();
