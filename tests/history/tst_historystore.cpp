@@ -74,6 +74,50 @@ private slots:
         FPath = FFolder->filePath(QStringLiteral("Verlauf.sqlite"));
     }
 
+    // The whole file is read through once, when it is opened; a reconnect
+    // after the file was locked (every few seconds while it stays so) does
+    // not read it all again in the background.
+    void wholeFileIsCheckedOnceNotAtEveryReconnect()
+    {
+        const auto store = openStore();
+        const THistoryReader reader = newReader(QStringLiteral("Ida"));
+        QVERIFY(store->addReader(reader));
+        const THistorySession session = sampleSession(reader.id, 1);
+        auto *sql = static_cast<TSqlHistoryStore *>(store.get());
+        QVERIFY(sql->beginBatch());
+        QVERIFY(store->writeSession(session));
+        for (THistoryFlash &flash : sampleFlashes(session, 20000)) {
+            flash.word = QString(40, u'x') + QString::number(flash.exerciseFlash);
+            QVERIFY(store->writeFlash(flash));
+        }
+        QVERIFY(sql->commitBatch());
+        const qint64 fileSize = QFileInfo(FPath).size();
+        QVERIFY(fileSize > 2'000'000);
+        {
+            TRawSqlite other(FPath);
+            QVERIFY(other.exec({QStringLiteral("BEGIN EXCLUSIVE")}));
+            QVERIFY(store->sessions(reader.id).empty());
+            QCOMPARE(store->status().state, THistoryStatus::TState::Waiting);
+            QVERIFY(other.exec({QStringLiteral("COMMIT")}));
+        }
+        // Bytes this process reads, by any call.
+        const auto bytesRead = [] {
+            QFile io(QStringLiteral("/proc/self/io"));
+            if (!io.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            for (const QByteArray &line : io.readAll().split('\n'))
+                if (line.startsWith("rchar:"))
+                    return line.mid(6).trimmed().toLongLong();
+            return qint64(-1);
+        };
+        const qint64 before = bytesRead();
+        QVERIFY(before >= 0);
+        QCOMPARE(store->sessions(reader.id).size(), std::size_t(1));
+        const qint64 read = bytesRead() - before;
+        QVERIFY2(read < fileSize / 10,
+                 qPrintable(QStringLiteral("%1 of %2 bytes read").arg(read).arg(fileSize)));
+    }
+
     void defaultPlaces()
     {
         QVERIFY(defaultHistoryDatabasePath().endsWith(

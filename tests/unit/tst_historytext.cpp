@@ -153,6 +153,19 @@ private slots:
         QCOMPARE(counted.displayTimeAtEndMS, kept.back().requestedMS);
     }
 
+    // A session that runs and has shown no word yet: its time at the end is
+    // the one it started with, never 0.
+    void sessionWithoutWordsKeepsItsStartTime()
+    {
+        THistorySession session;
+        session.id = QStringLiteral("s");
+        session.displayTimeAtStartMS = 278;
+        const THistorySession counted = sessionCountedFromFlashes(session, {});
+        QCOMPARE(counted.shown, std::int64_t(0));
+        QCOMPARE(counted.displayTimeAtStartMS, 278);
+        QCOMPARE(counted.displayTimeAtEndMS, 278);
+    }
+
     void csvHasTheDateAndTheList()
     {
         std::vector<THistoryFlash> flashes{
