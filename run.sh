@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Tarvenau set-up and build.
 #   ./run.sh          install what is missing, build (Release) and start the program
-#   ./run.sh test     install what is missing, build and run every test
+#   ./run.sh test     install what is missing, build and run every test, then
+#                     build with AddressSanitizer and UBSan and run the unit, gui
+#                     and db tests there
 #   ./run.sh build    install what is missing and build, nothing more
 #   ./run.sh sanitize build with AddressSanitizer and UBSan and run every test
 #   ./run.sh fuzz [seconds]  build the libFuzzer targets with clang and run each
@@ -78,6 +80,24 @@ configure_and_build() { # folder build-type extra-cmake-arguments...
     cmake --build "$folder" --parallel "$(nproc)"
 }
 
+# The build with AddressSanitizer and UBSan, in build-sanitize.
+build_sanitized() {
+    configure_and_build build-sanitize RelWithDebInfo -DTARVENAU_BUILD_TESTS=ON \
+        -DTARVENAU_BUILD_BENCHMARKS=OFF -DTARVENAU_SANITIZE=ON
+}
+
+# Runs the sanitized build's tests; arguments go to ctest (e.g. -L unit).
+run_sanitized_tests() { # ctest arguments...
+    (
+        # Any finding fails its test. The suppressions name third-party libraries only.
+        export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0
+        export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+        export LSAN_OPTIONS=suppressions=$PWD/tests/sanitize/lsan.supp:print_suppressions=0
+        ctest --test-dir build-sanitize --output-on-failure --parallel 2 --timeout 900 \
+            --no-tests=error "$@"
+    )
+}
+
 command=${1:-run}
 case "$command" in
     run)
@@ -92,19 +112,20 @@ case "$command" in
     test)
         install_packages
         configure_and_build build-tests RelWithDebInfo -DTARVENAU_BUILD_TESTS=ON
-        cd build-tests
-        ctest --output-on-failure --parallel 2 --timeout 600
+        status=0
+        (cd build-tests && ctest --output-on-failure --parallel 2 --timeout 600) || status=1
+        # A leak, an overflow or undefined behaviour fails the run too. The
+        # end-to-end tests (timing on a real X server) run in the sanitized
+        # build only with ./run.sh sanitize.
+        echo "== AddressSanitizer and UBSan: unit, gui and db tests"
+        build_sanitized
+        run_sanitized_tests -L '^(unit|gui|db)$' || status=1
+        exit $status
         ;;
     sanitize)
         install_packages
-        configure_and_build build-sanitize RelWithDebInfo -DTARVENAU_BUILD_TESTS=ON \
-            -DTARVENAU_BUILD_BENCHMARKS=OFF -DTARVENAU_SANITIZE=ON
-        # Any finding fails its test. The suppressions name third-party libraries only.
-        export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=0
-        export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-        export LSAN_OPTIONS=suppressions=$PWD/tests/sanitize/lsan.supp:print_suppressions=0
-        cd build-sanitize
-        ctest --output-on-failure --parallel 2 --timeout 900
+        build_sanitized
+        run_sanitized_tests
         ;;
     fuzz)
         install_packages "${FUZZ_PACKAGES[@]}"
