@@ -200,6 +200,16 @@ int TReaderSession::closeDatabase()
 void TReaderSession::entriesRefused(const QStringList &sessionIds, const QString &reason, int count,
                                     bool kept)
 {
+    // Each session's refusal is told once: the entries that follow it (its
+    // later flashes and marks) go to the same file for the same reason. What
+    // could not be kept is always told.
+    bool told = kept;
+    for (const QString &id : sessionIds)
+        told = told && FRefusalsTold.contains(id);
+    for (const QString &id : sessionIds)
+        FRefusalsTold.insert(id);
+    if (told)
+        return;
     QString text = QStringLiteral("Die Verlaufsdatenbank %1 hat %2 endgültig abgelehnt: %3")
                        .arg(historyDatabaseText(FConnection), entriesText(count), reason);
     if (FSession && sessionIds.contains(FSession->id)) {

@@ -11,6 +11,7 @@
 #include "history/HistoryStore.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -122,6 +123,8 @@ private:
     bool FPanelStale = false;
     // Refusals of the database not yet shown (they come during a flash, too).
     QStringList FRefusals;
+    // The sessions whose refused entries were told.
+    QSet<QString> FRefusalsTold;
     QAction *mnuChooseReader = nullptr;
     QAction *mnuEndSession = nullptr;
     QAction *mnuHistory = nullptr;

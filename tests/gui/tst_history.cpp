@@ -387,6 +387,9 @@ private slots:
         fixture.click("btnNext");
         fixture.trigger("mnuMarkRight");
         QTRY_VERIFY_WITH_TIMEOUT(fixture.prompter.count(QStringLiteral("message")) == 1, 5000);
+        // The mark refused after its flash is not told a second time.
+        QTest::qWait(500);
+        QCOMPARE(fixture.prompter.count(QStringLiteral("message")), 1);
         const QString text = fixture.prompter.shown.last().text;
         QVERIFY2(text.startsWith(QStringLiteral("Die Sitzung von „Anna“ ist beendet")),
                  qPrintable(text));

@@ -181,7 +181,8 @@ private slots:
                 writer->status().message.contains(
                     QStringLiteral("%1 Einträge noch nicht gespeichert").arg(writer->pending())),
                 qPrintable(writer->status().message));
-            QVERIFY(changes.count() > 0);
+            // Told from the writer's thread: delivered by the event loop.
+            QTRY_VERIFY(changes.count() > 0);
             // Every entry that waits is in the local file.
             QVERIFY(pendingLines().size() >= writer->pending());
             QVERIFY(!writer->flush(50));
