@@ -70,7 +70,7 @@ private slots:
         // button clicks 100 ms after its key, so on a busy machine, or built with
         // the sanitizers, that takes seconds); then the surface is blank and stays
         // blank.
-        QTRY_COMPARE_WITH_TIMEOUT(screen.darkPixels(surface), 0, scaledWaitMS(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(screen.darkPixels(surface), 0, scaledWaitMS(20000));
         QTest::qWait(1000);
         QCOMPARE(screen.darkPixels(surface), 0);
 

@@ -17,6 +17,8 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 1024;
 constexpr int kTimeoutMs = 3000;
+// How long a window may take to close and the screens to be repainted.
+constexpr int kWindowTimeoutMs = 10000;
 constexpr int kPauseMs = 150;
 constexpr int kLongPauseMs = 3000;
 constexpr int kFlashes = 4;
@@ -196,9 +198,11 @@ private slots:
         // Esc ends the view: its screen shows it no more, the next word comes on
         // the main window.
         key(QStringLiteral("Escape"));
+        // Closing the view and repainting both screens: seconds when the other
+        // core is busy with another test.
         QTRY_VERIFY_WITH_TIMEOUT(framebuffer().countOf(kReaderScreen, 0xFFFFFF) < kWidth * kHeight,
-                                 kTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(framebuffer().darkPixels(console), 0, kTimeoutMs);
+                                 kWindowTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(framebuffer().darkPixels(console), 0, kWindowTimeoutMs);
         FKeys.sendAltKey(FKeyA);
         QTRY_VERIFY_WITH_TIMEOUT(framebuffer().darkPixels(console) > 0, kTimeoutMs);
         QVERIFY(run.close());
