@@ -70,7 +70,8 @@ private:
     // In the thread: writes what waits, until all is written or the database fails.
     void process();
     TChunkResult writeChunk(const std::vector<THistoryEntry> &chunk);
-    void setApart(const TChunkResult &result);
+    // Tells the owner of the entries the database refused (kept: in their file).
+    void tellRefused(const TChunkResult &result, bool kept);
     // With FMutex held: removes the first count entries from the queue.
     void dropFront(std::size_t count);
     bool writeEntry(const THistoryEntry &entry);
@@ -292,10 +293,15 @@ void THistoryWriter::TWorker::process()
         const THistoryStatus storeStatus = FStore->status();
         THistoryStatus before;
         int pendingBefore = 0;
+        bool refusedKept = true;
         {
             QMutexLocker lock(&FMutex);
             before = statusLocked();
             pendingBefore = int(FQueue.size());
+            // Refused entries are in their own file before the pending file
+            // lets go of them: a program killed in between keeps them.
+            refusedKept =
+                result.refused.empty() || FPendingFile.setApart(result.refused, result.reason);
             dropFront(result.done);
             FWrittenSinceRewrite += int(result.done);
             if (result.outcome == TOutcome::Written)
@@ -312,7 +318,7 @@ void THistoryWriter::TWorker::process()
                 }
             }
         }
-        setApart(result);
+        tellRefused(result, refusedKept);
         {
             QMutexLocker lock(&FMutex);
             FChanged.wakeAll();
@@ -369,15 +375,10 @@ THistoryWriter::TWorker::writeChunk(const std::vector<THistoryEntry> &chunk)
     return result;
 }
 
-void THistoryWriter::TWorker::setApart(const TChunkResult &result)
+void THistoryWriter::TWorker::tellRefused(const TChunkResult &result, bool kept)
 {
     if (result.refused.empty())
         return;
-    bool kept = false;
-    {
-        QMutexLocker lock(&FMutex);
-        kept = FPendingFile.setApart(result.refused, result.reason);
-    }
     QStringList sessionIds;
     for (const THistoryEntry &entry : result.refused) {
         const QString &id =
