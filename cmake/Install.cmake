@@ -21,6 +21,13 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/Handbuch.md
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarvenau)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/Wortlisten/
         DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvenau/Wortlisten)
+# The word table made at build time (tools/), beside the word lists, and where its
+# sources come from and under which licences.
+if(TARGET tarvenau_word_table)
+    install(FILES ${PROJECT_BINARY_DIR}/Wortschatz.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvenau)
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/resources/words/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarvenau)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarvenau)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -14,8 +16,18 @@
 // with its spoken syllables, its rank among the 50,000 most frequent forms of
 // spoken German (film and TV subtitles, CC BY-SA 4.0; none for the rest) and
 // whether it is a noun (a capital first letter). Made once from those sources
-// into a derived table (a text file of one word a line, "Ra|di|o<TAB>rank"),
-// which the program reads.
+// (words/WordTableSources.h) into a derived table, which the program reads.
+//
+// The derived table is UTF-8 text, one line each, '\n' after every line:
+//   #Wortschatz 1 <entries> <other forms>      the first line
+//   Ra|di|o<TAB>1234                           an entry: its syllables, its rank
+//   Ab|scheu                                   an entry without a rank
+//   !NATO                                      another form of the dictionary
+// The entries come first, in the dictionary's order, then the other forms: those
+// of the dictionary that are no entries (abbreviations), known only so that a
+// made-up word is never one of them. An entry is letters alone, with '|' between
+// its syllables; a rank is 1 or more. The counts of the first line tell a
+// complete file from a cut one.
 struct TWordEntry
 {
     QString word;
@@ -29,26 +41,85 @@ struct TWordEntry
     qsizetype syllableCount() const { return static_cast<qsizetype>(splits.size()) + 1; }
     // The word with '|' between its syllables ("Ra|di|o").
     QString marked() const;
+    // An entry from its marked form ("Ra|di|o"): nullopt for an empty piece or a
+    // character other than a letter. A capital first letter makes it a noun.
+    static std::optional<TWordEntry> fromMarked(QStringView marked, std::int32_t rank = 0);
 };
 
 class TWordTable
 {
 public:
     // The derived table; nullptr and the reason (German, for a message) when it
-    // cannot be read.
+    // cannot be read, is no word table, has a bad line or is cut short.
     static std::unique_ptr<TWordTable> load(const QString &path, QString *error);
-    // From entries given directly (tests, the tool that makes the derived table).
-    explicit TWordTable(std::vector<TWordEntry> entries);
+    // The same from the file's bytes.
+    static std::unique_ptr<TWordTable> fromText(const QByteArray &text, QString *error);
+    // From entries given directly (tests, the tool that makes the derived table);
+    // otherForms: forms of the dictionary that are no entries.
+    explicit TWordTable(std::vector<TWordEntry> entries, QStringList otherForms = {});
+    ~TWordTable();
 
     const std::vector<TWordEntry> &entries() const { return FEntries; }
     qsizetype size() const { return static_cast<qsizetype>(FEntries.size()); }
-    // Whether the table has this form, in any case.
+    const QStringList &otherForms() const { return FOtherForms; }
+    // Whether the table has this form, in any case, as an entry or another form.
     bool containsAnyCase(QStringView word) const;
+    // The derived table's text, as load() reads it.
+    QByteArray derivedText() const;
+
+    // For the list maker: the entry in lower case, and what it contains.
+    enum TFeature : std::uint8_t
+    {
+        HasUmlaut = 1,
+        HasDoubleConsonant = 2,
+        HasLengtheningH = 4,
+    };
+    QStringView lowerWord(qsizetype index) const
+    {
+        const TInfo &info = FInfo[static_cast<std::size_t>(index)];
+        return QStringView(FLower).sliced(info.lowerStart, info.letters);
+    }
+    std::uint8_t features(qsizetype index) const
+    {
+        return FInfo[static_cast<std::size_t>(index)].features;
+    }
+    // The ranked entries' indices, most frequent first (equal ranks in table order).
+    const std::vector<std::uint32_t> &byRank() const { return FByRank; }
 
 private:
+    void prepare();
+
+    struct TInfo
+    {
+        std::uint32_t lowerStart = 0;
+        std::uint16_t letters = 0;
+        std::uint8_t features = 0;
+    };
     std::vector<TWordEntry> FEntries;
-    // ... whatever the lookup in any case needs
+    QStringList FOtherForms;
+    // All entries and then all other forms in lower case, one after the other.
+    QString FLower;
+    std::vector<TInfo> FInfo;
+    std::vector<std::uint32_t> FByRank;
+    // The lower-case forms, made on the first containsAnyCase().
+    mutable std::once_flag FAnyCaseMade;
+    mutable QSet<QStringView> FAnyCase;
 };
+
+// The places the program looks for the derived table: "Wortschatz.txt" beside
+// the executable (a build), else in an installation's data folder
+// ("share/tarvenau/Wortschatz.txt" beside the executable's "bin"), else the one
+// beside the executable all the same. The executable as QCoreApplication's
+// applicationFilePath().
+QString wordTablePath(const QString &executablePath);
+// The dictionary the table is made from.
+QString germanDictionaryPath();
+// The message when the table at tablePath could not be loaded for the reason
+// loadError: when the file is missing because the dictionary it is made from
+// (dictionaryPath) is not installed, that names the package; else which file is
+// missing or unreadable, and why.
+QString wordTableErrorText(const QString &tablePath, const QString &loadError,
+                           const QString &dictionaryPath = germanDictionaryPath());
 
 // What the list is made of. Ranges are inclusive; the dialog keeps from <= to.
 struct TListCriteria
@@ -86,9 +157,14 @@ struct TListCriteria
         Alphabetical
     } order = TOrder::Random;
     bool pseudoWords = false;
-    // The random order and the pseudo-words follow this seed.
+    // The random order, the choice among more matching words than the count,
+    // and the pseudo-words follow this seed.
     std::uint32_t seed = 1;
 };
+
+// The names of the two classes of "contains" and "containsNot".
+QString doubleConsonantsName(); // "doppelte Konsonanten": bb dd ff gg kk ll mm nn pp rr ss tt zz
+QString lengtheningHName();     // "Dehnungs-h": a vowel, h, then l m n r or the end
 
 // The alternatives of a text field: split at commas, blanks trimmed, empty ones dropped.
 QStringList criteriaAlternatives(const QString &text);
@@ -105,4 +181,10 @@ struct TMadeList
     std::vector<TWordEntry> words;
 };
 
+// The list. Real words: of all that match, "häufigste zuerst" takes the most
+// frequent (unranked ones last, in table order); the other orders take a choice
+// by the seed when more match than the count, and put it in their order:
+// "zufällig" as drawn, "nach Länge" by letters and then alphabetically,
+// "alphabetisch" in German order (umlauts beside their base letters, case only
+// after the letters). Pseudo-words: see words/PseudoWords.h.
 TMadeList makeWordList(const TWordTable &table, const TListCriteria &criteria);

@@ -1,0 +1,266 @@
+#include "words/PseudoWords.h"
+
+#include "words/ListConditions.h"
+#include "words/WordFeatures.h"
+
+#include "core/ProgramRandom.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <random>
+
+namespace {
+
+// The places a piece of a pseudo-word comes from.
+enum TPlace : std::size_t
+{
+    Onset,  // a word of one syllable up to its vowel ("schw" of "schwer")
+    Rime,   // the rest of it ("er")
+    First,  // the first syllable of a longer word
+    Middle, // a syllable between its first and last
+    Last,   // its last syllable
+    PlaceCount
+};
+
+using TPool = std::vector<QString>;
+using TPools = std::array<TPool, PlaceCount>;
+
+// The syllables of more than this many make no word a reader takes for one.
+constexpr int kMaxSyllables = 8;
+// Each pseudo-word asked for is tried this many times at most.
+constexpr int kTriesPerWord = 60;
+// The ranked forms whose syllables are used at least, whatever the frequency limit.
+constexpr std::int32_t kLeastSourceRank = 5000;
+
+bool beginsWithConsonant(QStringView piece)
+{
+    return !piece.isEmpty() && !wordfeatures::isVowel(piece.front().unicode());
+}
+
+bool hasVowel(QStringView piece)
+{
+    return std::any_of(piece.begin(), piece.end(),
+                       [](QChar c) { return wordfeatures::isVowel(c.unicode()); });
+}
+
+void sortUnique(TPool &pool)
+{
+    std::sort(pool.begin(), pool.end());
+    pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
+}
+
+// The pieces of the source words, each once, in a fixed order (never a hash's).
+TPools sourcePieces(const TWordTable &table, const TListCriteria &criteria)
+{
+    const std::int32_t limit =
+        criteria.frequencyLimit > 0
+            ? std::max<std::int32_t>(criteria.frequencyLimit, kLeastSourceRank)
+            : INT32_MAX;
+    TPools pools;
+    for (std::uint32_t index : table.byRank()) {
+        const TWordEntry &entry = table.entries()[index];
+        if (entry.rank > limit)
+            break;
+        if ((criteria.wordClass == TListCriteria::TWordClass::Nouns && !entry.noun) ||
+            (criteria.wordClass == TListCriteria::TWordClass::Others && entry.noun))
+            continue;
+        const QStringView lower = table.lowerWord(index);
+        if (entry.splits.empty()) {
+            const auto vowel = std::find_if(lower.begin(), lower.end(), [](QChar c) {
+                return wordfeatures::isVowel(c.unicode());
+            });
+            if (vowel == lower.end())
+                continue;
+            const qsizetype at = vowel - lower.begin();
+            pools[Onset].push_back(lower.first(at).toString());
+            pools[Rime].push_back(lower.sliced(at).toString());
+            continue;
+        }
+        qsizetype start = 0;
+        for (std::size_t k = 0; k <= entry.splits.size(); ++k) {
+            const qsizetype end = k < entry.splits.size() ? entry.splits[k] : lower.size();
+            const QStringView piece = lower.sliced(start, end - start);
+            start = end;
+            if (!hasVowel(piece))
+                continue;
+            const TPlace place = k == 0 ? First : k == entry.splits.size() ? Last : Middle;
+            if (place != First && !beginsWithConsonant(piece))
+                continue;
+            pools[place].push_back(piece.toString());
+        }
+    }
+    for (TPool &pool : pools)
+        sortUnique(pool);
+    return pools;
+}
+
+// Letters that meet at a joint and read otherwise than in their syllables:
+// "s|ch" as sch, "c|h" and "c|k" as ch and ck.
+bool badJoint(QStringView before, QStringView after)
+{
+    const QChar last = before.back();
+    if (last == u's' && after.startsWith(u"ch"))
+        return true;
+    return last == u'c' && (after.front() == u'h' || after.front() == u'k');
+}
+
+// What one condition asks a piece in a place to have: a beginning, an
+// alternative of "enthält", an umlaut. Its pools: the pieces that have it.
+struct TRequirement
+{
+    TPools pools;
+    bool firstPlaceOnly = false; // a beginning
+};
+
+class TPseudoWordMaker
+{
+public:
+    TPseudoWordMaker(const TWordTable &table, const TListCriteria &criteria)
+        : FTable(table), FCriteria(criteria), FConditions(criteria),
+          FGenerator(criteria.seed ^ 0x5eed5eedU)
+    {
+        FPools = sourcePieces(table, criteria);
+        // A piece with what "enthält nicht" names, or an umlaut where none may
+        // be, can never be part of a word of the list.
+        for (TPool &pool : FPools)
+            std::erase_if(pool, [this](const QString &piece) {
+                const std::uint8_t features = wordFeatures(piece);
+                if (FConditions.umlauts == TListCriteria::TUmlauts::Excluded &&
+                    (features & TWordTable::HasUmlaut))
+                    return true;
+                return std::any_of(FConditions.containsNot.begin(), FConditions.containsNot.end(),
+                                   [&](const TLetterConditions::TAlternative &alternative) {
+                                       return !alternative.letters.isEmpty() &&
+                                              alternative.isIn(piece, features);
+                                   });
+            });
+        for (const QString &start : FConditions.startsWith)
+            FStarts.push_back(requirement(true, [&start](const QString &piece, TPlace place) {
+                // A beginning of one syllable may be longer than its onset ("schl" + "au").
+                return piece.startsWith(start) || (place == Onset && start.startsWith(piece));
+            }));
+        for (const TLetterConditions::TAlternative &alternative : FConditions.contains)
+            FContains.push_back(requirement(false, [&alternative](const QString &piece, TPlace) {
+                return alternative.isIn(piece, wordFeatures(piece));
+            }));
+        if (FConditions.umlauts == TListCriteria::TUmlauts::Required)
+            FUmlaut = requirement(
+                false, [](const QString &piece, TPlace) { return wordfeatures::hasUmlaut(piece); });
+    }
+
+    TMadeList make()
+    {
+        TMadeList made;
+        const int minSyllables = std::clamp(FCriteria.minSyllables, 1, kMaxSyllables);
+        const int maxSyllables = std::clamp(FCriteria.maxSyllables, minSyllables, kMaxSyllables);
+        const auto count = static_cast<std::size_t>(std::max(0, FCriteria.count));
+        QSet<QString> madeWords;
+        const std::size_t tries = count * kTriesPerWord;
+        for (std::size_t attempt = 0; attempt < tries && made.words.size() < count; ++attempt) {
+            const int syllables =
+                minSyllables +
+                static_cast<int>(RandomBelow(
+                    FGenerator, static_cast<std::uint32_t>(maxSyllables - minSyllables + 1)));
+            std::optional<TWordEntry> word = tryWord(syllables);
+            if (!word || madeWords.contains(word->word))
+                continue;
+            madeWords.insert(word->word);
+            made.words.push_back(std::move(*word));
+        }
+        made.matching = static_cast<qsizetype>(made.words.size());
+        return made;
+    }
+
+private:
+    template <typename TTest> TRequirement requirement(bool firstPlaceOnly, TTest has) const
+    {
+        TRequirement result;
+        result.firstPlaceOnly = firstPlaceOnly;
+        for (std::size_t place = 0; place < PlaceCount; ++place)
+            for (const QString &piece : FPools[place])
+                if (has(piece, static_cast<TPlace>(place)))
+                    result.pools[place].push_back(piece);
+        return result;
+    }
+
+    std::uint32_t below(std::size_t n)
+    {
+        return RandomBelow(FGenerator, static_cast<std::uint32_t>(n));
+    }
+
+    std::optional<TWordEntry> tryWord(int syllables)
+    {
+        // The places of the pieces, and the pool each is drawn from.
+        std::vector<TPlace> places;
+        if (syllables == 1)
+            places = {Onset, Rime};
+        else {
+            places.push_back(First);
+            places.insert(places.end(), static_cast<std::size_t>(syllables - 2), Middle);
+            places.push_back(Last);
+        }
+        std::vector<const TPool *> pools;
+        for (TPlace place : places)
+            pools.push_back(&FPools[place]);
+        std::vector<bool> taken(places.size(), false);
+        // Each requirement in a place of its own where it can be, drawn among
+        // the places whose pieces can have it.
+        const auto place = [&](const TRequirement &requirement) {
+            std::vector<std::size_t> candidates;
+            for (std::size_t k = 0; k < places.size(); ++k)
+                if (!taken[k] && !requirement.pools[places[k]].empty() &&
+                    (!requirement.firstPlaceOnly || k == 0))
+                    candidates.push_back(k);
+            if (candidates.empty())
+                return; // left to chance and the check of the whole word
+            const std::size_t k = candidates[below(candidates.size())];
+            taken[k] = true;
+            pools[k] = &requirement.pools[places[k]];
+        };
+        if (!FStarts.empty())
+            place(FStarts[below(FStarts.size())]);
+        if (!FContains.empty())
+            place(FContains[below(FContains.size())]);
+        if (FUmlaut)
+            place(*FUmlaut);
+
+        TWordEntry entry;
+        QString lower;
+        for (std::size_t k = 0; k < places.size(); ++k) {
+            const TPool &pool = *pools[k];
+            if (pool.empty())
+                return std::nullopt;
+            const QString &piece = pool[below(pool.size())];
+            if (!lower.isEmpty() && (piece.isEmpty() || badJoint(lower, piece)))
+                return std::nullopt;
+            if (k > 0 && places[k] != Rime)
+                entry.splits.push_back(static_cast<std::uint16_t>(lower.size()));
+            lower += piece;
+        }
+        if (lower.size() < FCriteria.minLetters || lower.size() > FCriteria.maxLetters)
+            return std::nullopt;
+        if (!FConditions.matches(lower, wordFeatures(lower)) || FTable.containsAnyCase(lower))
+            return std::nullopt;
+        entry.noun = FCriteria.wordClass == TListCriteria::TWordClass::Nouns;
+        entry.word = entry.noun ? lower.front().toUpper() + lower.sliced(1) : lower;
+        return entry;
+    }
+
+    const TWordTable &FTable;
+    const TListCriteria &FCriteria;
+    TLetterConditions FConditions;
+    std::mt19937 FGenerator;
+    TPools FPools;
+    std::vector<TRequirement> FStarts;
+    std::vector<TRequirement> FContains;
+    std::optional<TRequirement> FUmlaut;
+};
+
+} // namespace
+
+TMadeList makePseudoWords(const TWordTable &table, const TListCriteria &criteria)
+{
+    return TPseudoWordMaker(table, criteria).make();
+}
