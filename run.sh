@@ -33,7 +33,7 @@ PACKAGES=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libgl-dev
           qt6-translations-l10n libxcb-xtest0-dev libicu-dev libxcb-present-dev
           weston xwayland sway dbus rtkit polkitd qt6-charts-dev
           libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql postgresql
-          hyphen-de libhyphen-dev)
+          hyphen-de)
 # Only for ./run.sh fuzz.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Only for ./run.sh bench-lists (GNU sort and the German dictionary for comparison).

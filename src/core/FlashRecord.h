@@ -49,6 +49,9 @@ struct TFlashOutcome
     // The word was wider than the surface and drawn cut at its edges (long words
     // are not shrunk, or not even the smallest size fits).
     bool didNotFit = false;
+    // The word was to be shown in its syllables' colours, but the syllables were
+    // not ready yet: it was shown in one colour. Kept for the run's record only.
+    bool syllablesPending = false;
 };
 
 // What one flash put on the screen, when it began. The window's flash adapter

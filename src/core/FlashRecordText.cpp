@@ -84,6 +84,8 @@ QString flashRecordColumnTitle(int column)
         return QStringLiteral("Bewertung");
     case kRecordDidNotFitColumn:
         return QStringLiteral("Zu breit");
+    case kRecordSyllablesColumn:
+        return QStringLiteral("Silbenfarben");
     default:
         return QString();
     }
@@ -119,6 +121,8 @@ QString flashRecordCellText(const TFlashEntry &entry, QTime shownAt, int column,
         return readingMarkText(entry.mark);
     case kRecordDidNotFitColumn:
         return entry.didNotFit ? QStringLiteral("ja") : QString();
+    case kRecordSyllablesColumn:
+        return entry.syllablesPending ? QStringLiteral("nicht bereit") : QString();
     default:
         return QString();
     }

@@ -24,8 +24,11 @@ enum TFlashRecordColumn
     kRecordPriorityColumn,
     kRecordMarkColumn,
     kRecordDidNotFitColumn,
+    // Only the record of the run has this one; the history keeps the columns before it.
+    kRecordSyllablesColumn,
     kRecordColumnCount
 };
+inline constexpr int kRecordStoredColumnCount = kRecordSyllablesColumn;
 
 QString flashRecordColumnTitle(int column);
 
@@ -33,7 +36,9 @@ QString flashRecordColumnTitle(int column);
 // number options allow one); milliseconds on the screen with one decimal, frame
 // counts empty when unknown, "nicht bestätigt" for a time on the screen that
 // nobody confirmed, "ja" for a word taken off the screen early and nothing for
-// one shown its full time; likewise "ja" for a word too wide for the surface.
+// one shown its full time; likewise "ja" for a word too wide for the surface,
+// and "nicht bereit" for a word shown in one colour because its syllables were
+// not ready yet.
 // The record's entries and the history's flashes read the same; shownAt is the
 // flash's time of day.
 QString flashRecordCellText(const TFlashEntry &flash, QTime shownAt, int column,

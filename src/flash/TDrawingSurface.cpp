@@ -1,8 +1,8 @@
 #include "flash/TDrawingSurface.h"
 
 #include "core/Presentation.h"
-#include "core/Syllables.h"
 #include "platform/Display.h"
+#include "words/Syllables.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -33,7 +33,7 @@ void TDrawingSurface::setWordStyle(const TWordStyle &style)
     FFitWidth = -1;
     // The patterns are read once, in the background, rather than at the first flash.
     if (FStyle.syllableColors)
-        startLoadingGermanHyphenator();
+        startLoadingGermanSyllables();
 }
 
 QFont TDrawingSurface::partFont(const QString &part) const
@@ -64,15 +64,45 @@ QFont TDrawingSurface::partFont(const QString &part) const
     return font;
 }
 
-QList<qsizetype> TDrawingSurface::syllableSplits(const QString &part) const
+const QList<qsizetype> &TDrawingSurface::syllableSplits(const QString &part, bool refresh) const
 {
+    static const QList<qsizetype> none;
     if (!FStyle.syllableColors)
-        return {};
-    if (FSplitsPart != part) {
-        FSplits = germanHyphenator().splitPositions(part);
+        return none;
+    if (!FGivenWord.isEmpty() && part == FGivenWord)
+        return FGivenSplits;
+    if (FSplitsPart != part || (refresh && FSplitsPending)) {
+        // A word never waits for the patterns: until they are read, it is one colour.
+        const TSyllabifier *syllables =
+            FSyllablesSource ? FSyllablesSource() : germanSyllablesIfReady();
+        FSplits = syllables ? syllables->splitPositions(part) : QList<qsizetype>();
+        FSplitsPending = syllables == nullptr;
         FSplitsPart = part;
     }
     return FSplits;
+}
+
+void TDrawingSurface::setGivenSyllables(const QString &word, const QList<qsizetype> &splits)
+{
+    FGivenWord = word;
+    FGivenSplits = splits;
+}
+
+void TDrawingSurface::setSyllablesSource(TSyllablesSource source)
+{
+    FSyllablesSource = std::move(source);
+    FSplitsPart.clear();
+}
+
+bool TDrawingSurface::syllablesPending(const QString &text) const
+{
+    if (!FStyle.syllableColors)
+        return false;
+    const QString part = laidOutPart(text);
+    if (!FGivenWord.isEmpty() && part == FGivenWord)
+        return false;
+    syllableSplits(part, true);
+    return FSplitsPending;
 }
 
 QFont TDrawingSurface::fontFor(const QString &text) const

@@ -6,12 +6,16 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
+
 class QPainter;
 
 // The client area of the main window, on which the word is flashed. It behaves
 // like a canvas: clearing fills it with the brush colour, drawing puts a line of
 // text on it, and refreshing brings both to the screen before it returns. When
 // the window repaints itself it uses the window's own colour instead.
+class TSyllabifier;
+
 class TDrawingSurface : public QWidget
 {
     Q_OBJECT
@@ -49,6 +53,17 @@ public:
     bool fitsWhole(const QString &text) const;
     // The font the text is drawn in: the canvas font, or a smaller size of it.
     QFont fontFor(const QString &text) const;
+    // The syllables of the next word drawn, as its word list gives them ("Ra|di|o"
+    // shown as "Radio"); an empty word: none given, the German syllables count.
+    void setGivenSyllables(const QString &word, const QList<qsizetype> &splits);
+    // True when the text is to be drawn in its syllables' colours but they are not
+    // ready yet: it is drawn in one colour. Looks for them again first, so a flash
+    // asks before its word's time starts, and the word is then drawn as it said.
+    bool syllablesPending(const QString &text) const;
+    // Where the German syllables come from: germanSyllablesIfReady() unless a
+    // test puts another source in (one that is not ready yet, say).
+    using TSyllablesSource = std::function<const TSyllabifier *()>;
+    void setSyllablesSource(TSyllablesSource source);
 
     // Fills the whole surface with the brush colour and shows the result at once.
     void clearCanvas();
@@ -119,8 +134,9 @@ private:
     // The font of a laid-out part, see fontFor().
     QFont partFont(const QString &part) const;
     // Where the syllables of a laid-out part begin after its first; empty when
-    // they are drawn in one colour.
-    QList<qsizetype> syllableSplits(const QString &part) const;
+    // they are drawn in one colour. Found once per part and kept; refresh looks
+    // again for a part whose syllables were not ready when it was found.
+    const QList<qsizetype> &syllableSplits(const QString &part, bool refresh = false) const;
     QSize extentOf(const QString &part) const;
     // Every pixel a text drawn at (x, y) may touch, overhanging glyphs included.
     QRect inkRect(int x, int y, const QString &part) const;
@@ -156,9 +172,15 @@ private:
     mutable QString FFitPart;
     mutable int FFitWidth = -1;
     mutable QFont FFitFont;
-    // The syllables found for the part drawn last.
+    // The syllables found for the part drawn last, and whether they were not
+    // ready then (the part is drawn in one colour).
     mutable QString FSplitsPart;
     mutable QList<qsizetype> FSplits;
+    mutable bool FSplitsPending = false;
+    TSyllablesSource FSyllablesSource;
+    // The word whose syllables the word list gives, and where they begin.
+    QString FGivenWord;
+    QList<qsizetype> FGivenSplits;
     QColor FTextColor = Qt::black;
     QColor FBrushColor;
     QColor FWindowColor;

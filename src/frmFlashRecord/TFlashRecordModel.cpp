@@ -27,7 +27,8 @@ QVariant TFlashRecordModel::data(const QModelIndex &index, int role) const
         const bool number =
             index.column() != kRecordWordColumn && index.column() != kRecordCutShortColumn &&
             index.column() != kRecordTimingColumn && index.column() != kRecordPriorityColumn &&
-            index.column() != kRecordMarkColumn && index.column() != kRecordDidNotFitColumn;
+            index.column() != kRecordMarkColumn && index.column() != kRecordDidNotFitColumn &&
+            index.column() != kRecordSyllablesColumn;
         return static_cast<int>(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
     return {};

@@ -125,6 +125,7 @@ void TMainForm::connectHandlers()
     bindClick(ui->mnuRandomize, &TMainForm::mnuRandomizeClick);
     bindClick(ui->mnuListInformation, &TMainForm::mnuListInformationClick);
     bindClick(mnuFlashRecord, &TMainForm::mnuFlashRecordClick);
+    bindClick(mnuListMaker, &TMainForm::mnuListMakerClick);
     bindClick(ui->mnuHelpAbout, &TMainForm::mnuHelpAboutClick);
     bindClick(mnuManual, &TMainForm::mnuManualClick);
 }
@@ -242,6 +243,9 @@ void TMainForm::addFlashRecordMenuItem()
     ui->mnuWortliste->addSeparator();
     mnuFlashRecord = ui->mnuWortliste->addAction(QStringLiteral("Anzeigeprotokoll…"));
     mnuFlashRecord->setObjectName(QStringLiteral("mnuFlashRecord"));
+    ui->mnuWortliste->addSeparator();
+    mnuListMaker = ui->mnuWortliste->addAction(QStringLiteral("Liste zusammenstellen…"));
+    mnuListMaker->setObjectName(QStringLiteral("mnuListMaker"));
 }
 
 void TMainForm::showEvent(QShowEvent *event)

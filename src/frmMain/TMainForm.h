@@ -19,6 +19,7 @@
 #include "core/WordList.h"
 #include "widgets/TColorDialog.h"
 #include "widgets/TFontDialog.h"
+#include "words/WordTable.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -84,6 +85,9 @@ public:
     QString statusText(int panel) const;
     QString shownWord() const;
     const TWordList &wordList() const { return memFile; }
+    // The word table "Liste zusammenstellen…" works on, instead of the one it
+    // would read at its first use (tests).
+    void setWordTable(std::unique_ptr<TWordTable> table) { FWordTable = std::move(table); }
     // Every flash of this run as it was shown, the newest last.
     const TFlashRecord &flashRecord() const { return FFlashRecord; }
     bool isFlashing() const { return FFlashDepth > 0; }
@@ -165,6 +169,10 @@ private:
     void btnDisplayClick();
     void btnNextClick();
     void mnuOpenClick();
+    // Loads the list of the file as "Datei laden" does once the file is chosen.
+    void loadWordListFile(const QString &path);
+    // "Liste zusammenstellen…": a list made from criteria, saved and loaded.
+    void mnuListMakerClick();
     void mnuCloseClick();
     void mnuChangeFontClick();
     void mnuChangeBackgroundColorClick();
@@ -210,7 +218,9 @@ private:
     void blankShownWords();
     void noteShownFlash(const QString &word, std::int32_t requestedMS, const TFlashShown &shown);
 
-    void FlashWord(const QString &word);
+    // givenSyllables: where the word's syllables begin, as its list line gives
+    // them ("Ra|di|o"); nullptr when the line gives none.
+    void FlashWord(const QString &word, const QList<qsizetype> *givenSyllables = nullptr);
     void recordFlash(const QString &word, std::int32_t requestedMS, const TFlashShown &shown,
                      std::uint64_t exerciseFlash);
     void flashWordAt(std::int32_t index);
@@ -261,6 +271,12 @@ private:
     TWordList memFile;
     QFileDialog *dlgList = nullptr;
     QAction *mnuFlashRecord = nullptr;
+    QAction *mnuListMaker = nullptr;
+    // The German word table, read when "Liste zusammenstellen…" first needs it.
+    std::unique_ptr<TWordTable> FWordTable;
+    // Its last criteria; kept in the settings file once the dialog was used.
+    TListCriteria FListCriteria;
+    bool FListCriteriaKept = false;
     QAction *mnuManual = nullptr;
     TManualForm *FManualForm = nullptr;
     TFontDialog dlgFont;

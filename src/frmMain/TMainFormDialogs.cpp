@@ -5,9 +5,12 @@
 #include "frmEvaluation/TEvaluationForm.h"
 #include "frmFlashRecord/TFlashRecordForm.h"
 #include "frmItemCountEdit/TItemCountForm.h"
+#include "frmListMaker/TListMakerForm.h"
 #include "frmManual/TManualForm.h"
 #include "frmSpeedEdit/TSpeedSettingForm.h"
+#include "platform/Platform.h"
 #include "ui_TMainForm.h"
+#include "widgets/TPrompter.h"
 
 namespace {
 
@@ -90,6 +93,28 @@ void TMainForm::mnuFlashRecordClick()
 {
     TFlashRecordForm dialog(FFlashRecord, *FPrompter, this);
     execModal(FExecDialog, dialog);
+}
+
+void TMainForm::mnuListMakerClick()
+{
+    if (!FWordTable) {
+        const QString path = wordTablePath(platform::executablePath());
+        QString error;
+        FWordTable = TWordTable::load(path, &error);
+        if (!FWordTable) {
+            FPrompter->showMessage(this, TPrompter::Icon::Error,
+                                   QStringLiteral("Liste zusammenstellen"),
+                                   wordTableErrorText(path, error));
+            return;
+        }
+    }
+    TListMakerForm dialog(*FWordTable, FListCriteria, *FPrompter, this);
+    const bool saved = execModal(FExecDialog, dialog) == QDialog::Accepted;
+    if (!saved || dialog.savedPath().isEmpty())
+        return;
+    FListCriteria = dialog.criteria();
+    FListCriteriaKept = true;
+    loadWordListFile(dialog.savedPath());
 }
 
 void TMainForm::mnuEvaluationClick()

@@ -54,6 +54,7 @@ public:
         if (shown) {
             shown->prioritiesRaised = FPrioritiesRaised;
             shown->didNotFit = FDidNotFit;
+            shown->syllablesPending = FSyllablesPending;
         }
         return shown;
     }
@@ -80,6 +81,7 @@ public:
     {
         const QSize extent = FPlace.surface().textExtent(text);
         FDidNotFit = !FPlace.surface().fitsWhole(text);
+        FSyllablesPending = FPlace.surface().syllablesPending(text);
         width = extent.width();
         height = extent.height();
     }
@@ -129,6 +131,8 @@ private:
     bool FPrioritiesRaised = false;
     // The word was wider than the surface when the flash measured it.
     bool FDidNotFit = false;
+    // Its syllables were not ready then: it is shown in one colour.
+    bool FSyllablesPending = false;
 };
 
 namespace {
@@ -209,9 +213,11 @@ void TMainForm::blankShownWords()
         reader->blank();
 }
 
-void TMainForm::FlashWord(const QString &word)
+void TMainForm::FlashWord(const QString &word, const QList<qsizetype> *givenSyllables)
 {
     TFlashPlace &place = flashPlace();
+    place.surface().setGivenSyllables(givenSyllables ? word : QString(),
+                                      givenSyllables ? *givenSyllables : QList<qsizetype>());
     const TPresentationSettings &presentation = FPresentation->settings();
     TFlashParts parts;
     if (presentation.fixationMark)

@@ -4,6 +4,7 @@
 #include "core/WordText.h"
 #include "ui_TMainForm.h"
 #include "widgets/TPrompter.h"
+#include "words/Syllables.h"
 
 void TMainForm::btnDisplayClick()
 {
@@ -67,7 +68,14 @@ void TMainForm::btnPrevClick()
 
 void TMainForm::flashWordAt(std::int32_t index)
 {
-    FlashWord(wordDisplayText(memFile.word(index)));
+    const QString line = wordDisplayText(memFile.word(index));
+    // A line may give the word's syllables with '|' ("Ra|di|o"): the word is
+    // shown without the marks, in those syllables.
+    if (const std::optional<TMarkedSyllables> marked = markedSyllables(line)) {
+        FlashWord(marked->text, &marked->splits);
+        return;
+    }
+    FlashWord(line);
 }
 
 void TMainForm::showPositionAfterFlash()

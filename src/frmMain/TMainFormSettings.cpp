@@ -11,6 +11,7 @@
 #include "frmReader/TReaderView.h"
 #include "platform/Platform.h"
 #include "ui_TMainForm.h"
+#include "words/ListCriteriaIni.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -126,6 +127,11 @@ void TMainForm::LoadSettings()
 
     // How words are presented: its keys come last.
     FPresentation->load(ini, kSection);
+    // The criteria of the last list made, after them.
+    if (const std::optional<TListCriteria> criteria = readListCriteria(ini, kSection)) {
+        FListCriteria = *criteria;
+        FListCriteriaKept = true;
+    }
 }
 
 void TMainForm::SaveSettings()
@@ -157,6 +163,10 @@ void TMainForm::SaveSettings()
 
     // How words are presented: its keys come last.
     FPresentation->save(ini, kSection);
+    // A file that never had the lists' criteria does not get them until the
+    // dialog is used.
+    if (FListCriteriaKept)
+        writeListCriteria(ini, kSection, FListCriteria);
 
     // The folder exists beside the executable; the per-user folder may not yet.
     QDir().mkpath(QFileInfo(FSettingsPath).absolutePath());

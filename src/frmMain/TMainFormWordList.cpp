@@ -5,6 +5,7 @@
 #include "core/WordText.h"
 #include "ui_TMainForm.h"
 #include "widgets/TPrompter.h"
+#include "words/Syllables.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,10 +16,15 @@ void TMainForm::mnuOpenClick()
     const std::optional<QString> chosen = FPrompter->chooseFile(*dlgList);
     if (!chosen)
         return;
+    loadWordListFile(*chosen);
+}
+
+void TMainForm::loadWordListFile(const QString &path)
+{
     // Read first: a file that cannot be read ends the command before the loaded
     // list, its path or the status line have changed.
-    QByteArray text = readWordListFile(*chosen);
-    FWordListFile = *chosen;
+    QByteArray text = readWordListFile(path);
+    FWordListFile = path;
     memFile.clear();
     memFile.setText(std::move(text));
     applyActiveOrdering();
@@ -37,7 +43,9 @@ void TMainForm::mnuListInformationClick()
         showNoListMessage();
         return;
     }
-    const QString word = wordForMessage(wordDisplayText(memFile.word(FCurrentIndex)));
+    const QString line = wordDisplayText(memFile.word(FCurrentIndex));
+    const std::optional<TMarkedSyllables> marked = markedSyllables(line);
+    const QString word = wordForMessage(marked ? marked->text : line);
     const QString text =
         QStringLiteral("Die aktuell geladene Wortliste befindet sich in der Datei: '") +
         QFileInfo(FWordListFile).fileName() + QStringLiteral("'\r\n") +

@@ -1,8 +1,8 @@
 #include "frmPresentation/TPresentationForm.h"
 
-#include "core/Syllables.h"
 #include "flash/TDrawingSurface.h"
 #include "frmPresentation/TPresentationPreview.h"
+#include "words/Syllables.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -21,7 +21,7 @@ TPresentationForm::TPresentationForm(const TPresentationSettings &settings,
     setObjectName(QStringLiteral("TPresentationForm"));
     setWindowTitle(QStringLiteral("Darbietung"));
     // Ready by the time the user turns the syllables on, mostly.
-    startLoadingGermanHyphenator();
+    startLoadingGermanSyllables();
     dlgFirstSyllableColor.title = QStringLiteral("Farbe der ersten Silbe");
     dlgSecondSyllableColor.title = QStringLiteral("Farbe der zweiten Silbe");
     dlgFirstSyllableColor.color = FSettings.firstSyllableColor;
@@ -91,10 +91,7 @@ void TPresentationForm::buildControls()
     btnSecondSyllableColor = new QPushButton(this);
     btnSecondSyllableColor->setObjectName(QStringLiteral("btnSecondSyllableColor"));
     btnSecondSyllableColor->setToolTip(dlgSecondSyllableColor.title);
-    lblNoHyphenation = new QLabel(
-        QStringLiteral("Die deutschen Trennmuster (Paket hyphen-de) sind nicht installiert: "
-                       "die Wörter bleiben einfarbig."),
-        this);
+    lblNoHyphenation = new QLabel(missingHyphenationText(), this);
     lblNoHyphenation->setObjectName(QStringLiteral("lblNoHyphenation"));
     lblNoHyphenation->setWordWrap(true);
     lblNoHyphenation->setVisible(germanHyphenationPath().isEmpty());

@@ -1,6 +1,7 @@
 #include "frmPresentation/TPresentationPreview.h"
 
 #include "flash/WordFlash.h"
+#include "words/Syllables.h"
 
 #include <QPainter>
 
@@ -40,6 +41,12 @@ void TPresentationPreview::render()
     FPicture = QImage(FSurface.size(), QImage::Format_RGB32);
     FPicture.fill(FSurface.brushColor());
     if (!FWord.isEmpty()) {
+        // Unlike a flash, the preview waits the moment the patterns take to be
+        // read, so that it shows the colours.
+        if (FSurface.wordStyle().syllableColors) {
+            germanSyllables();
+            FSurface.syllablesPending(FWord);
+        }
         // Placed by the flash's own rule, drawn by the surface's own frames.
         const QSize extent = FSurface.textExtent(FWord);
         const TFlashPosition position =

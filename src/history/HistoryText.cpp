@@ -66,14 +66,14 @@ QByteArray historyFlashesCsv(const std::vector<THistoryFlash> &flashes)
     text.reserve(256 + qsizetype(flashes.size()) * 80);
     // The date first, the list last: the record's columns keep their order.
     QStringList cells{QStringLiteral("Datum")};
-    for (int column = 0; column < kRecordColumnCount; ++column)
+    for (int column = 0; column < kRecordStoredColumnCount; ++column)
         cells << flashRecordColumnTitle(column);
     cells << QStringLiteral("Liste");
     appendCsvRow(text, cells);
     for (const THistoryFlash &flash : flashes) {
         cells.clear();
         cells << flash.shownAt.date().toString(QStringLiteral("dd.MM.yyyy"));
-        for (int column = 0; column < kRecordColumnCount; ++column)
+        for (int column = 0; column < kRecordStoredColumnCount; ++column)
             cells << flashRecordCellText(flash, flash.shownAt.time(), column, locale);
         cells << flash.listFile;
         // A list's file name is as free as a word.

@@ -7,22 +7,24 @@
 #include <QPixmap>
 #include <QWidget>
 
-void saveChosenFile(TPrompter &prompter, QWidget *parent, QFileDialog &dialog,
-                    const QString &caption, const QString &subject,
-                    const std::function<std::optional<QByteArray>()> &makeBytes,
-                    const QString &failedReason)
+std::optional<QString> saveChosenFile(TPrompter &prompter, QWidget *parent, QFileDialog &dialog,
+                                      const QString &caption, const QString &subject,
+                                      const std::function<std::optional<QByteArray>()> &makeBytes,
+                                      const QString &failedReason)
 {
     const std::optional<QString> path = prompter.chooseFile(dialog);
     if (!path)
-        return;
+        return std::nullopt;
     const std::optional<QByteArray> bytes = makeBytes();
     const std::optional<QString> reason =
         bytes ? saveFileAtomically(*path, *bytes) : std::optional<QString>(failedReason);
-    if (reason)
-        prompter.showMessage(parent, TPrompter::Icon::Error, caption,
-                             QStringLiteral("%1 kann nicht als %2 gespeichert werden. %3\n\n"
-                                            "Bitte einen anderen Ordner oder Dateinamen wählen.")
-                                 .arg(subject, quotedPath(*path), *reason));
+    if (!reason)
+        return path;
+    prompter.showMessage(parent, TPrompter::Icon::Error, caption,
+                         QStringLiteral("%1 kann nicht als %2 gespeichert werden. %3\n\n"
+                                        "Bitte einen anderen Ordner oder Dateinamen wählen.")
+                             .arg(subject, quotedPath(*path), *reason));
+    return std::nullopt;
 }
 
 std::optional<QByteArray> widgetPng(QWidget &widget)

@@ -29,10 +29,9 @@ public:
         };
         // Sorted, a pattern shares its path in the trie with the one before it
         // as far as their letters agree. A pattern given twice: the later counts.
-        std::stable_sort(FPatterns.begin(), FPatterns.end(),
-                         [&](const TPattern &a, const TPattern &b) {
-                             return lettersOf(a) < lettersOf(b);
-                         });
+        std::stable_sort(
+            FPatterns.begin(), FPatterns.end(),
+            [&](const TPattern &a, const TPattern &b) { return lettersOf(a) < lettersOf(b); });
         TLevel level;
         level.patterns = static_cast<qsizetype>(FPatterns.size());
         level.nodes.emplace_back();
@@ -97,8 +96,9 @@ THyphenationPatterns::TLevel::child(const TLevel::TNode &node, char16_t letter) 
     const auto first = edges.begin() + node.firstEdge;
     const auto last = first + node.edgeCount;
     const auto edge =
-        std::lower_bound(first, last, letter,
-                         [](const TLevel::TEdge &edge, char16_t wanted) { return edge.letter < wanted; });
+        std::lower_bound(first, last, letter, [](const TLevel::TEdge &edge, char16_t wanted) {
+            return edge.letter < wanted;
+        });
     return edge == last || edge->letter != letter ? nullptr : &nodes[edge->node];
 }
 
@@ -173,7 +173,8 @@ std::unique_ptr<THyphenationPatterns> THyphenationPatterns::fromBytes(const QByt
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(u'#') || line.startsWith(u'%'))
             continue;
-        const auto blank = std::find_if(line.begin(), line.end(), [](QChar c) { return c.isSpace(); });
+        const auto blank =
+            std::find_if(line.begin(), line.end(), [](QChar c) { return c.isSpace(); });
         const qsizetype space = blank == line.end() ? -1 : blank - line.begin();
         const QStringView token = space < 0 ? line : line.left(space);
         if (isKeyword(token)) {
@@ -258,8 +259,7 @@ std::vector<std::uint8_t> THyphenationPatterns::digits(std::size_t levelIndex,
             continue;
         if (i > begin) {
             const std::vector<std::uint8_t> part =
-                digits(levelIndex, word.substr(begin, i - begin + 1), atStart && begin == 0,
-                       false);
+                digits(levelIndex, word.substr(begin, i - begin + 1), atStart && begin == 0, false);
             std::copy(part.begin(), part.end() - 1, after.begin() + static_cast<qsizetype>(begin));
         }
         begin = i + 1;

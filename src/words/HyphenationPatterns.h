@@ -20,8 +20,7 @@ public:
     // holds no pattern.
     static std::unique_ptr<THyphenationPatterns> load(const QString &path, QString *error);
     // The same from the file's bytes (tests and files already read).
-    static std::unique_ptr<THyphenationPatterns> fromBytes(const QByteArray &bytes,
-                                                           QString *error);
+    static std::unique_ptr<THyphenationPatterns> fromBytes(const QByteArray &bytes, QString *error);
 
     // The joints of a compound (first level) and the hyphenation points of each
     // part (second level) of a word in lower case, as the positions where a new

@@ -49,8 +49,8 @@ bool isVowelAt(const TLower &w, std::size_t at)
 // Two vowel letters that are read as one sound: diphthongs and long vowels.
 bool isOneSound(char16_t first, char16_t second)
 {
-    static const std::u16string_view pairs[] = {u"ai", u"au", u"ay", u"ei", u"eu", u"ey", u"äu",
-                                                u"ie", u"aa", u"ee", u"oo", u"ou"};
+    static const std::u16string_view pairs[] = {u"ai", u"au", u"ay", u"ei", u"eu", u"ey",
+                                                u"äu", u"ie", u"aa", u"ee", u"oo", u"ou"};
     const char16_t pair[] = {first, second};
     const std::u16string_view wanted(pair, 2);
     return std::find(std::begin(pairs), std::end(pairs), wanted) != std::end(pairs);
@@ -58,7 +58,8 @@ bool isOneSound(char16_t first, char16_t second)
 
 bool endsWith(const TLower &w, std::size_t end, std::u16string_view ending)
 {
-    return end >= ending.size() && std::u16string_view(w).substr(end - ending.size(), ending.size()) == ending;
+    return end >= ending.size() &&
+           std::u16string_view(w).substr(end - ending.size(), ending.size()) == ending;
 }
 
 bool hasVowelBefore(const TLower &w, std::size_t end)
@@ -80,9 +81,8 @@ void splitWordEnd(const TLower &w, std::size_t end, std::vector<bool> &forced)
         forced[end - 2] = true;
         return;
     }
-    static const std::u16string_view unstressedIe[] = {u"ilie", u"inie", u"anie", u"unie",
-                                                       u"azie", u"ödie", u"udie", u"ämie",
-                                                       u"umie", u"stie"};
+    static const std::u16string_view unstressedIe[] = {u"ilie", u"inie", u"anie", u"unie", u"azie",
+                                                       u"ödie", u"udie", u"ämie", u"umie", u"stie"};
     for (std::u16string_view ending : unstressedIe)
         if (endsWith(w, end, ending)) {
             forced[end - 1] = true;
@@ -100,8 +100,8 @@ std::size_t lastConsonantStart(const TLower &w, std::size_t from, std::size_t to
         const std::u16string_view rest = std::u16string_view(w).substr(at, to - at);
         if (rest.starts_with(u"sch"))
             at += 3;
-        else if (rest.starts_with(u"ch") || rest.starts_with(u"ck") ||
-                 rest.starts_with(u"ph") || rest.starts_with(u"qu") || rest.starts_with(u"th"))
+        else if (rest.starts_with(u"ch") || rest.starts_with(u"ck") || rest.starts_with(u"ph") ||
+                 rest.starts_with(u"qu") || rest.starts_with(u"th"))
             at += 2;
         else
             at += 1;
@@ -288,8 +288,7 @@ void startLoadingGermanSyllables()
     static std::once_flag started;
     std::call_once(started, [] {
         germanLoading() = std::async(std::launch::async, [] {
-                              return std::make_shared<const TSyllabifier>(
-                                  germanHyphenationPath());
+                              return std::make_shared<const TSyllabifier>(germanHyphenationPath());
                           }).share();
     });
 }

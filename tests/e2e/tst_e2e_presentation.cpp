@@ -129,7 +129,6 @@ private slots:
             paintedBackground(screen, band, serverBackground);
         QVERIFY2(painted, "the window's surface was not painted");
         const std::uint32_t background = *painted;
-        // Reading the patterns takes a few seconds; the word waits for them once.
         session.xdotool({QStringLiteral("key"), QStringLiteral("alt+a")});
         TColors colors;
         const auto ink = [&] {
@@ -154,6 +153,58 @@ private slots:
 
         session.xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
         QVERIFY(application.waitForExit(scaledWaitMS(15000)));
+    }
+
+    // A word never waits for the syllables: with their colours on, the first
+    // word after the start is on the screen as soon as without them, and the
+    // words are in their colours as soon as the patterns are read.
+    void firstWordDoesNotWaitForTheSyllables()
+    {
+        qint64 untilInk[2] = {};
+        for (int colours = 0; colours < 2; ++colours) {
+            TXSession session;
+            QVERIFY2(session.start(1024, 768), "Xvfb did not start");
+            TApplicationUnderTest application(QStringLiteral(TARVENAU_EXECUTABLE));
+            const TFramebuffer &screen = session.framebuffer();
+            const std::uint32_t serverBackground = screen.pixel(0, 0);
+            const QRect geometry = startWith(
+                session, application, QStringLiteral("Zwiebel\r\nTomate"),
+                "DisplayTimeMS=1000\r\nSyllableColors=" + QByteArray::number(colours) + "\r\n");
+            QVERIFY2(geometry.isValid(), application.output().constData());
+            const QRect band(geometry.x(), geometry.y() + 25 + 150, 752, 110);
+            QVERIFY2(paintedBackground(screen, band, serverBackground),
+                     "the window's surface was not painted");
+            TColors colors;
+            const auto ink = [&] {
+                colors = colorsIn(screen, band);
+                return colors.dark + colors.blue + colors.red;
+            };
+            // The first word right after the start.
+            QElapsedTimer clock;
+            clock.start();
+            session.xdotool({QStringLiteral("key"), QStringLiteral("alt+a")});
+            QTRY_VERIFY_WITH_TIMEOUT(ink() > 500, scaledWaitMS(10000));
+            untilInk[colours] = clock.elapsed();
+            if (colours == 1) {
+                // The next word, once the first is gone: in its colours.
+                QTRY_VERIFY_WITH_TIMEOUT(ink() == 0, scaledWaitMS(5000));
+                session.xdotool({QStringLiteral("key"), QStringLiteral("alt+n")});
+                QTRY_VERIFY_WITH_TIMEOUT(ink() > 500, scaledWaitMS(5000));
+                QVERIFY2(colors.blue > 200 && colors.red > 200 && colors.dark == 0,
+                         qPrintable(QStringLiteral("%1 blue, %2 red, %3 dark")
+                                        .arg(colors.blue)
+                                        .arg(colors.red)
+                                        .arg(colors.dark)));
+            }
+            session.xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+            QVERIFY(application.waitForExit(scaledWaitMS(15000)));
+        }
+        qInfo("first word on the screen after %lld ms in one colour, %lld ms with the colours on",
+              untilInk[0], untilInk[1]);
+        QVERIFY2(untilInk[1] <= untilInk[0] + scaledWaitMS(300),
+                 qPrintable(QStringLiteral("%1 ms with the colours, %2 ms without")
+                                .arg(untilInk[1])
+                                .arg(untilInk[0])));
     }
 
     // A fixation mark before the word and a mask after it, each its time, in

@@ -49,9 +49,10 @@ private slots:
             QCOMPARE(model->columnCount(), int(kRecordColumnCount));
             QCOMPARE(model->headerData(kRecordMarkColumn, Qt::Horizontal).toString(),
                      QStringLiteral("Bewertung"));
-            // The last of the exercise's columns; only "Zu breit" follows it.
+            // The last of the exercise's columns; only "Zu breit" and
+            // "Silbenfarben" follow it.
             QCOMPARE(kRecordMarkColumn, kRecordDidNotFitColumn - 1);
-            QCOMPARE(kRecordDidNotFitColumn, kRecordColumnCount - 1);
+            QCOMPARE(kRecordDidNotFitColumn, kRecordColumnCount - 2);
             QCOMPARE(model->index(0, kRecordMarkColumn).data().toString(), QString());
             QCOMPARE(model->index(1, kRecordMarkColumn).data().toString(), otherText);
         });

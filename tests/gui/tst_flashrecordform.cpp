@@ -228,7 +228,8 @@ private slots:
         QCOMPARE(rows.first(),
                  QStringList({"Uhrzeit", "Wort", "Angefordert (ms)", "Angezeigt (ms)",
                               "Abgebrochen", "Bilder geplant", "Bilder gezeigt", "Zeitmessung",
-                              "Bestätigt durch", "Priorität erhöht", "Bewertung", "Zu breit"}));
+                              "Bestätigt durch", "Priorität erhöht", "Bewertung", "Zu breit",
+                              "Silbenfarben"}));
         QCOMPARE(tableRows.size(), 3);
         QCOMPARE(rows.mid(1), tableRows);
         QCOMPARE(rows.at(1).at(1), QStringLiteral("Haus;Maus"));

@@ -108,7 +108,9 @@ private slots:
                                                   "-",
                                                   "Informationen",
                                                   "-",
-                                                  "Anzeigeprotokoll…"};
+                                                  "Anzeigeprotokoll…",
+                                                  "-",
+                                                  "Liste zusammenstellen…"};
         QTest::newRow("Übung") << "mnuExercise"
                                << QStringList{"Richtig gelesen\tR",
                                               "Falsch gelesen\tF",

@@ -4,6 +4,7 @@
 #include "frmPresentation/TPresentationControl.h"
 #include "frmReader/TConsoleWordView.h"
 #include "widgets/TFontDialog.h"
+#include "words/Syllables.h"
 
 #include <QtTest>
 
@@ -78,6 +79,9 @@ class TestWordPresentation : public QObject
     Q_OBJECT
 
 private slots:
+    // The surfaces colour syllables only once the patterns are read.
+    void initTestCase() { QVERIFY(germanSyllables().isLoaded()); }
+
     // The word that a new user's first try showed as "fahrtsgesellsch" is shown
     // whole in the default font and window: smaller, inside the margins.
     void longWordShownWholeInTheDefaultWindow()
@@ -308,6 +312,75 @@ private slots:
         QVERIFY(std::abs(maskInk.center().x() - wordInk.center().x()) <= 3);
         QVERIFY(maskInk.left() > 0 && maskInk.right() < surface.width() - 1);
         QVERIFY(maskInk.intersects(wordInk));
+    }
+
+    // A list line may give the word's syllables ("Ka|kao" where the patterns
+    // find Ka-ka-o): the surface colours those.
+    void givenSyllablesColourTheWord()
+    {
+        TDrawingSurface surface;
+        setUpSurface(surface, QSize(784, 430));
+        TDrawingSurface::TWordStyle style;
+        style.syllableColors = true;
+        surface.setWordStyle(style);
+        const QString word = QStringLiteral("Kakao");
+        const int redOfPatterns = pixelsOf(wordFrames(surface, word).word, 'r'); // "ka"
+        QVERIFY(redOfPatterns > 100);
+        surface.setGivenSyllables(word, {2});
+        const int redOfGiven = pixelsOf(wordFrames(surface, word).word, 'r'); // "kao"
+        QVERIFY2(redOfGiven > redOfPatterns * 5 / 4,
+                 qPrintable(QStringLiteral("%1 red pixels given, %2 by the patterns")
+                                .arg(redOfGiven)
+                                .arg(redOfPatterns)));
+        // Given as one syllable: one colour.
+        surface.setGivenSyllables(word, {});
+        QCOMPARE(pixelsOf(wordFrames(surface, word).word, 'r'), 0);
+        // Another word still has the patterns' syllables.
+        QVERIFY(pixelsOf(wordFrames(surface, QStringLiteral("Tomate")).word, 'r') > 100);
+    }
+
+    // The program flashes a marked line without its marks, in its syllables,
+    // and records the word as shown.
+    void markedLineIsFlashedWithoutMarks()
+    {
+        TMainFormFixture fixture;
+        fixture.start();
+        TPresentationSettings settings;
+        settings.syllableColors = true;
+        fixture.form->presentation().setSettings(settings);
+        fixture.load(fixture.writeList(QStringLiteral("silben.txt"), "Ka|kao\r\nE-Mail\r\n"));
+        fixture.click("btnDisplay");
+        fixture.click("btnNext");
+        const TFlashRecord &record = fixture.form->flashRecord();
+        QCOMPARE(record.size(), qsizetype(2));
+        QCOMPARE(record.at(0).word, QStringLiteral("Kakao"));
+        QCOMPARE(record.at(1).word, QStringLiteral("E-Mail"));
+    }
+
+    // A word never waits for the syllables: until they are read, it is shown in
+    // one colour and the record says so; once they are, in its colours.
+    void wordBeforeTheSyllablesAreReady()
+    {
+        TMainFormFixture fixture;
+        fixture.start();
+        TPresentationSettings settings;
+        settings.syllableColors = true;
+        fixture.form->presentation().setSettings(settings);
+        auto *surface = fixture.form->findChild<TDrawingSurface *>();
+        QVERIFY(surface);
+        const TSyllabifier *ready = nullptr;
+        surface->setSyllablesSource([&ready] { return ready; });
+        fixture.load(fixture.writeList(QStringLiteral("tomate.txt"), "Tomate\r\nTomate\r\n"));
+        fixture.click("btnDisplay");
+        QCOMPARE(fixture.form->flashRecord().size(), qsizetype(1));
+        QVERIFY(fixture.form->flashRecord().at(0).syllablesPending);
+        QCOMPARE(pixelsOf(wordFrames(*surface, QStringLiteral("Tomate")).word, 'r'), 0);
+
+        ready = &germanSyllables();
+        fixture.click("btnNext");
+        QCOMPARE(fixture.form->flashRecord().size(), qsizetype(2));
+        QVERIFY(!fixture.form->flashRecord().at(1).syllablesPending);
+        QVERIFY(pixelsOf(wordFrames(*surface, QStringLiteral("Tomate")).word, 'r') > 100);
     }
 
     void wordWithoutSplitStaysOneColour()

@@ -10,7 +10,7 @@ namespace {
 
 const QByteArray kHeader = "Uhrzeit;Wort;Angefordert (ms);Angezeigt (ms);Abgebrochen;"
                            "Bilder geplant;Bilder gezeigt;Zeitmessung;Bestätigt durch;Priorität "
-                           "erhöht;Bewertung;Zu breit\r\n";
+                           "erhöht;Bewertung;Zu breit;Silbenfarben\r\n";
 
 TFlashRecordEntry entry(const QString &word, std::int32_t requestedMS, double onScreenMS)
 {
@@ -54,70 +54,71 @@ private slots:
         QTest::newRow("decimal comma, one decimal")
             << entry("Haus", 250, 250.34)
             << QByteArray(
-                   "08:15:02;Haus;250;250,3;;;;Zähler;Bildschirm und Anzeigeserver;nein;;\r\n");
+                   "08:15:02;Haus;250;250,3;;;;Zähler;Bildschirm und Anzeigeserver;nein;;;\r\n");
         QTest::newRow("rounded to one decimal")
             << entry("Haus", 35, 35.96)
             << QByteArray(
-                   "08:15:02;Haus;35;36,0;;;;Zähler;Bildschirm und Anzeigeserver;nein;;\r\n");
+                   "08:15:02;Haus;35;36,0;;;;Zähler;Bildschirm und Anzeigeserver;nein;;;\r\n");
         QTest::newRow("no group separator")
             << entry("Haus", 20000, 20001.25)
-            << QByteArray(
-                   "08:15:02;Haus;20000;20001,3;;;;Zähler;Bildschirm und Anzeigeserver;nein;;\r\n");
+            << QByteArray("08:15:02;Haus;20000;20001,3;;;;Zähler;Bildschirm und "
+                          "Anzeigeserver;nein;;;\r\n");
         QTest::newRow("non-ASCII word in UTF-8")
             << entry("Bär", 100, 100)
             << QByteArray(
-                   "08:15:02;Bär;100;100,0;;;;Zähler;Bildschirm und Anzeigeserver;nein;;\r\n");
+                   "08:15:02;Bär;100;100,0;;;;Zähler;Bildschirm und Anzeigeserver;nein;;;\r\n");
         QTest::newRow("semicolon quoted")
             << entry("Haus;Maus", 250, 250)
             << QByteArray("08:15:02;\"Haus;Maus\";250;250,0;;;;Zähler;"
-                          "Bildschirm und Anzeigeserver;nein;;\r\n");
+                          "Bildschirm und Anzeigeserver;nein;;;\r\n");
         QTest::newRow("quote doubled")
             << entry("Sag \"Hallo\"", 250, 250)
             << QByteArray("08:15:02;\"Sag \"\"Hallo\"\"\";250;250,0;;;;Zähler;Bildschirm und "
-                          "Anzeigeserver;nein;;\r\n");
+                          "Anzeigeserver;nein;;;\r\n");
         QTest::newRow("line feed quoted")
             << entry("Zeile\neins", 250, 250)
             << QByteArray("08:15:02;\"Zeile\neins\";250;250,0;;;;Zähler;Bildschirm und "
-                          "Anzeigeserver;nein;;\r\n");
+                          "Anzeigeserver;nein;;;\r\n");
         QTest::newRow("CR LF quoted")
             << entry("Zeile\r\nzwei", 250, 250)
             << QByteArray("08:15:02;\"Zeile\r\nzwei\";250;250,0;;;;Zähler;"
-                          "Bildschirm und Anzeigeserver;nein;;\r\n");
+                          "Bildschirm und Anzeigeserver;nein;;;\r\n");
         QTest::newRow("empty word")
             << entry("", 250, 250)
-            << QByteArray("08:15:02;;250;250,0;;;;Zähler;Bildschirm und Anzeigeserver;nein;;\r\n");
+            << QByteArray("08:15:02;;250;250,0;;;;Zähler;Bildschirm und Anzeigeserver;nein;;;\r\n");
         QTest::newRow("hyphen inside a word stays")
             << entry("Haus-Tür", 250, 250)
-            << QByteArray(
-                   "08:15:02;Haus-Tür;250;250,0;;;;Zähler;Bildschirm und Anzeigeserver;nein;;\r\n");
+            << QByteArray("08:15:02;Haus-Tür;250;250,0;;;;Zähler;Bildschirm und "
+                          "Anzeigeserver;nein;;;\r\n");
         // A spreadsheet would evaluate these as formulas; the apostrophe keeps them text.
         QTest::newRow("leading minus")
             << entry("-ung", 250, 250)
             << QByteArray(
-                   "08:15:02;'-ung;250;250,0;;;;Zähler;Bildschirm und Anzeigeserver;nein;;\r\n");
+                   "08:15:02;'-ung;250;250,0;;;;Zähler;Bildschirm und Anzeigeserver;nein;;;\r\n");
         QTest::newRow("leading equals")
             << entry("=1+1", 250, 250)
             << QByteArray(
-                   "08:15:02;'=1+1;250;250,0;;;;Zähler;Bildschirm und Anzeigeserver;nein;;\r\n");
+                   "08:15:02;'=1+1;250;250,0;;;;Zähler;Bildschirm und Anzeigeserver;nein;;;\r\n");
         QTest::newRow("leading plus")
             << entry("+49", 250, 250)
             << QByteArray(
-                   "08:15:02;'+49;250;250,0;;;;Zähler;Bildschirm und Anzeigeserver;nein;;\r\n");
+                   "08:15:02;'+49;250;250,0;;;;Zähler;Bildschirm und Anzeigeserver;nein;;;\r\n");
         QTest::newRow("leading at")
             << entry("@A1", 250, 250)
             << QByteArray(
-                   "08:15:02;'@A1;250;250,0;;;;Zähler;Bildschirm und Anzeigeserver;nein;;\r\n");
+                   "08:15:02;'@A1;250;250,0;;;;Zähler;Bildschirm und Anzeigeserver;nein;;;\r\n");
         QTest::newRow("leading tab")
             << entry("\tx", 250, 250)
             << QByteArray(
-                   "08:15:02;'\tx;250;250,0;;;;Zähler;Bildschirm und Anzeigeserver;nein;;\r\n");
+                   "08:15:02;'\tx;250;250,0;;;;Zähler;Bildschirm und Anzeigeserver;nein;;;\r\n");
         QTest::newRow("formula with a semicolon")
             << entry("=A1;B1", 250, 250)
             << QByteArray("08:15:02;\"'=A1;B1\";250;250,0;;;;Zähler;Bildschirm und "
-                          "Anzeigeserver;nein;;\r\n");
+                          "Anzeigeserver;nein;;;\r\n");
         QTest::newRow("negative requested time is a number")
             << entry("Haus", -5, 0.5)
-            << QByteArray("08:15:02;Haus;-5;0,5;;;;Zähler;Bildschirm und Anzeigeserver;nein;;\r\n");
+            << QByteArray(
+                   "08:15:02;Haus;-5;0,5;;;;Zähler;Bildschirm und Anzeigeserver;nein;;;\r\n");
 
         TFlashRecordEntry locked = entry("Haus", 250, 250.02);
         locked.framesPlanned = 15;
@@ -127,19 +128,20 @@ private slots:
         locked.confirmedBy = TFlashConfirmation::Screen;
         QTest::newRow("frames of the refresh-locked timing, raised priority")
             << locked
-            << QByteArray("08:15:02;Haus;250;250,0;;15;16;Bildwiederholung;Bildschirm;ja;;\r\n");
+            << QByteArray("08:15:02;Haus;250;250,0;;15;16;Bildwiederholung;Bildschirm;ja;;;\r\n");
 
         // Nobody reported when the screen showed it: no figure that only looks measured.
         TFlashRecordEntry unconfirmed = entry("Haus", 250, 250.4);
         unconfirmed.confirmedBy = TFlashConfirmation::None;
         QTest::newRow("not confirmed")
-            << unconfirmed << QByteArray("08:15:02;Haus;250;nicht bestätigt;;;;Zähler;;nein;;\r\n");
+            << unconfirmed
+            << QByteArray("08:15:02;Haus;250;nicht bestätigt;;;;Zähler;;nein;;;\r\n");
         TFlashRecordEntry givenUp = locked;
         givenUp.framesShown.reset();
         givenUp.confirmedBy = TFlashConfirmation::None;
         QTest::newRow("locked flash given up")
             << givenUp
-            << QByteArray("08:15:02;Haus;250;nicht bestätigt;;15;;Bildwiederholung;;ja;;\r\n");
+            << QByteArray("08:15:02;Haus;250;nicht bestätigt;;15;;Bildwiederholung;;ja;;;\r\n");
 
         // Taken off the screen early: the time it was there, and "ja".
         TFlashRecordEntry cut = entry("Haus", 1500, 20.5);
@@ -147,13 +149,13 @@ private slots:
         QTest::newRow("cut short")
             << cut
             << QByteArray(
-                   "08:15:02;Haus;1500;20,5;ja;;;Zähler;Bildschirm und Anzeigeserver;nein;;\r\n");
+                   "08:15:02;Haus;1500;20,5;ja;;;Zähler;Bildschirm und Anzeigeserver;nein;;;\r\n");
         TFlashRecordEntry cutLocked = locked;
         cutLocked.framesShown = 3;
         cutLocked.cutShort = true;
         QTest::newRow("locked flash cut short")
             << cutLocked
-            << QByteArray("08:15:02;Haus;250;250,0;ja;15;3;Bildwiederholung;Bildschirm;ja;;\r\n");
+            << QByteArray("08:15:02;Haus;250;250,0;ja;15;3;Bildwiederholung;Bildschirm;ja;;;\r\n");
 
         // Drawn at the fixed size and cut at the surface's edges.
         TFlashRecordEntry tooWide = entry("Donaudampfschifffahrt", 250, 250);
@@ -161,19 +163,26 @@ private slots:
         QTest::newRow("did not fit")
             << tooWide
             << QByteArray("08:15:02;Donaudampfschifffahrt;250;250,0;;;;Zähler;Bildschirm und "
-                          "Anzeigeserver;nein;;ja\r\n");
+                          "Anzeigeserver;nein;;ja;\r\n");
+        // Shown in one colour: its syllables were not ready yet.
+        TFlashRecordEntry oneColour = entry("Tomate", 250, 250);
+        oneColour.syllablesPending = true;
+        QTest::newRow("syllables not ready")
+            << oneColour
+            << QByteArray("08:15:02;Tomate;250;250,0;;;;Zähler;Bildschirm und "
+                          "Anzeigeserver;nein;;;nicht bereit\r\n");
         TFlashRecordEntry right = entry("Haus", 250, 250);
         right.mark = TReadingMark::Right;
         QTest::newRow("read right")
             << right
             << QByteArray("08:15:02;Haus;250;250,0;;;;Zähler;Bildschirm und "
-                          "Anzeigeserver;nein;richtig gelesen;\r\n");
+                          "Anzeigeserver;nein;richtig gelesen;;\r\n");
         TFlashRecordEntry wrong = entry("Haus", 250, 250);
         wrong.mark = TReadingMark::Wrong;
         QTest::newRow("read wrong")
             << wrong
             << QByteArray("08:15:02;Haus;250;250,0;;;;Zähler;Bildschirm und "
-                          "Anzeigeserver;nein;falsch gelesen;\r\n");
+                          "Anzeigeserver;nein;falsch gelesen;;\r\n");
     }
 
     void csvRow()
@@ -192,8 +201,8 @@ private slots:
         record.append(entry("zwei", 200, 200.5));
         QCOMPARE(csvRows(record),
                  QByteArray(
-                     "08:15:02;eins;100;100,5;;;;Zähler;Bildschirm und Anzeigeserver;nein;;\r\n"
-                     "08:15:02;zwei;200;200,5;;;;Zähler;Bildschirm und Anzeigeserver;nein;;\r\n"));
+                     "08:15:02;eins;100;100,5;;;;Zähler;Bildschirm und Anzeigeserver;nein;;;\r\n"
+                     "08:15:02;zwei;200;200,5;;;;Zähler;Bildschirm und Anzeigeserver;nein;;;\r\n"));
     }
 
     // The table groups thousands as German numbers do; the CSV file does not.
@@ -282,6 +291,7 @@ private slots:
         shown.frameLocked = true;
         shown.cutShort = true;
         shown.didNotFit = true;
+        shown.syllablesPending = true;
         const QDateTime now(QDate(2026, 12, 16), QTime(10, 0, 0, 500));
         const TFlashRecordEntry made =
             makeFlashRecordEntry("Haus", 250, shown, now, 5'000'000'000, 1'000'000'000);
@@ -294,6 +304,7 @@ private slots:
         QVERIFY(made.frameLocked);
         QVERIFY(made.cutShort);
         QVERIFY(made.didNotFit);
+        QVERIFY(made.syllablesPending);
     }
 
     // A file of one long line is not a word a therapist documents; the record

@@ -1,4 +1,4 @@
-#include "core/Syllables.h"
+#include "words/Syllables.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -66,22 +66,22 @@ private:
     }
 
     QTemporaryDir FPatternDir;
-    std::unique_ptr<THyphenator> FLatin1Patterns;
-    std::unique_ptr<THyphenator> FUtf8Patterns;
+    std::unique_ptr<TSyllabifier> FLatin1Patterns;
+    std::unique_ptr<TSyllabifier> FUtf8Patterns;
 
 private slots:
     void initTestCase()
     {
-        QVERIFY2(germanHyphenator().isLoaded(),
+        QVERIFY2(germanSyllables().isLoaded(),
                  "the German hyphenation patterns (hyphen-de) are not installed");
         QVERIFY(FPatternDir.isValid());
         QVERIFY(
             writePatterns(QStringLiteral("latin1.dic"), "ISO8859-1", smallPatterns().toLatin1()));
         QVERIFY(writePatterns(QStringLiteral("utf8.dic"), "UTF-8", smallPatterns().toUtf8()));
         FLatin1Patterns =
-            std::make_unique<THyphenator>(FPatternDir.filePath(QStringLiteral("latin1.dic")));
+            std::make_unique<TSyllabifier>(FPatternDir.filePath(QStringLiteral("latin1.dic")));
         FUtf8Patterns =
-            std::make_unique<THyphenator>(FPatternDir.filePath(QStringLiteral("utf8.dic")));
+            std::make_unique<TSyllabifier>(FPatternDir.filePath(QStringLiteral("utf8.dic")));
         QVERIFY(FLatin1Patterns->isLoaded());
         QVERIFY(FUtf8Patterns->isLoaded());
     }
@@ -136,6 +136,91 @@ private slots:
             << "Do|nau|dampf|schiff|fahrts|ge|sell|schafts|ka|pi|täns|müt|ze";
         QTest::newRow("hyphenated word: each part") << "Tee-Kanne"
                                                     << "Tee-|Kan|ne";
+        // What reading needs beyond the typographic splits.
+        QTest::newRow("one vowel at the start") << "Oma"
+                                                << "O|ma";
+        QTest::newRow("one vowel, then a diphthong") << "Ameise"
+                                                     << "A|mei|se";
+        QTest::newRow("one vowel at the start, three syllables") << "Ananas"
+                                                                 << "A|na|nas";
+        QTest::newRow("Igel") << "Igel"
+                              << "I|gel";
+        QTest::newRow("vowels in hiatus at the end") << "Bio"
+                                                     << "Bi|o";
+        QTest::newRow("io") << "Radio"
+                            << "Ra|di|o";
+        QTest::newRow("ao") << "Kakao"
+                            << "Ka|ka|o";
+        QTest::newRow("eu in -eum is two vowels") << "Museum"
+                                                  << "Mu|se|um";
+        QTest::newRow("äu in -äum is two vowels") << "Jubiläum"
+                                                  << "Ju|bi|lä|um";
+        QTest::newRow("ea") << "Theater"
+                            << "The|a|ter";
+        QTest::newRow("unstressed final -ie") << "Familie"
+                                              << "Fa|mi|li|e";
+        QTest::newRow("unstressed final -ie after n") << "Linie"
+                                                      << "Li|ni|e";
+        QTest::newRow("unstressed -ie, four syllables") << "Kastanie"
+                                                        << "Kas|ta|ni|e";
+        QTest::newRow("stressed final -ie stays one vowel") << "Harmonie"
+                                                            << "Har|mo|nie";
+        QTest::newRow("stressed -ie after d") << "Melodie"
+                                              << "Me|lo|die";
+        QTest::newRow("final -ien is two vowels") << "Ferien"
+                                                  << "Fe|ri|en";
+        QTest::newRow("-ien at a joint") << "Familienname"
+                                         << "Fa|mi|li|en|na|me";
+        QTest::newRow("one-syllable -ien") << "Wien"
+                                           << "Wien";
+        QTest::newRow("ie as a long i") << "Biene"
+                                        << "Bie|ne";
+        QTest::newRow("ie as a long i, sch") << "Maschine"
+                                             << "Ma|schi|ne";
+        QTest::newRow("doubled vowel stays one") << "Idee"
+                                                 << "I|dee";
+        QTest::newRow("doubled vowel before a vowel") << "Seeelefant"
+                                                      << "See|e|le|fant";
+        QTest::newRow("diphthong before a vowel") << "Feuer"
+                                                  << "Feu|er";
+        QTest::newRow("au before a vowel") << "Bauer"
+                                           << "Bau|er";
+        QTest::newRow("eau is one vowel") << "Niveau"
+                                          << "Ni|veau";
+        QTest::newRow("ue in hiatus") << "Duell"
+                                      << "Du|ell";
+        QTest::newRow("ia in hiatus") << "Diamant"
+                                      << "Di|a|mant";
+        QTest::newRow("ua in hiatus") << "Januar"
+                                      << "Ja|nu|ar";
+        QTest::newRow("qu is a consonant") << "Quelle"
+                                           << "Quel|le";
+        QTest::newRow("qu inside") << "Aquarium"
+                                   << "A|qua|ri|um";
+        QTest::newRow("ph stays together") << "Strophe"
+                                           << "Stro|phe";
+        QTest::newRow("ck, sch") << "Tasche"
+                                 << "Ta|sche";
+        QTest::newRow("double consonant") << "Sonne"
+                                          << "Son|ne";
+        QTest::newRow("compound at its joint") << "Haustür"
+                                               << "Haus|tür";
+        QTest::newRow("compound, three") << "Schulranzen"
+                                         << "Schul|ran|zen";
+        QTest::newRow("compound whose parts overlap in the patterns") << "Fortschritt"
+                                                                      << "Fort|schritt";
+        QTest::newRow("lower case") << "familie"
+                                    << "fa|mi|li|e";
+        QTest::newRow("capitals") << "RADIO"
+                                  << "RA|DI|O";
+        QTest::newRow("two letters") << "Ei"
+                                     << "Ei";
+        QTest::newRow("two letters, one sound") << "Au"
+                                                << "Au";
+        QTest::newRow("hyphen stays with the part before it") << "E-Mail"
+                                                              << "E-|Mail";
+        QTest::newRow("hyphen after a part without a vowel") << "T-Shirt"
+                                                             << "T-|Shirt";
         QTest::newRow("empty") << ""
                                << "";
         QTest::newRow("one letter") << "a"
@@ -149,16 +234,16 @@ private slots:
     {
         QFETCH(QString, word);
         QFETCH(QString, expected);
-        QCOMPARE(germanHyphenator().syllables(word).join(QLatin1Char('|')), expected);
+        QCOMPARE(germanSyllables().syllables(word).join(QLatin1Char('|')), expected);
     }
 
     void splitPositionsInCodeUnits()
     {
-        QCOMPARE(germanHyphenator().splitPositions(QStringLiteral("Küche")), (QList<qsizetype>{2}));
+        QCOMPARE(germanSyllables().splitPositions(QStringLiteral("Küche")), (QList<qsizetype>{2}));
         // A character of two code units in front moves the splits by two.
-        QCOMPARE(germanHyphenator().splitPositions(QStringLiteral("\U0001F600Küche")),
+        QCOMPARE(germanSyllables().splitPositions(QStringLiteral("\U0001F600Küche")),
                  (QList<qsizetype>{4}));
-        QVERIFY(germanHyphenator().splitPositions(QStringLiteral("Haus")).isEmpty());
+        QVERIFY(germanSyllables().splitPositions(QStringLiteral("Haus")).isEmpty());
     }
 
     // The sample lists: every word of "Zweisilbige Wörter" in two syllables, of
@@ -171,10 +256,8 @@ private slots:
         QTest::addColumn<QStringList>("exceptions");
         QTest::newRow("two syllables")
             << QStringLiteral("Zweisilbige Wörter.txt") << 2 << QStringList();
-        // The patterns keep the first vowel with the next syllable: "Amei|se", "Ana|nas".
         QTest::newRow("three syllables")
-            << QStringLiteral("Dreisilbige Wörter.txt") << 3
-            << QStringList{QStringLiteral("Ameise"), QStringLiteral("Ananas")};
+            << QStringLiteral("Dreisilbige Wörter.txt") << 3 << QStringList();
     }
     void sampleLists()
     {
@@ -185,7 +268,7 @@ private slots:
         QVERIFY2(words.size() >= 50, qPrintable(fileName));
         QStringList otherwise;
         for (const QString &word : words) {
-            const QStringList parts = germanHyphenator().syllables(word);
+            const QStringList parts = germanSyllables().syllables(word);
             QCOMPARE(parts.join(QString()), word);
             if (parts.size() != syllableCount)
                 otherwise.append(word);
@@ -228,25 +311,59 @@ private slots:
         QCOMPARE(FUtf8Patterns->syllables(word).join(QLatin1Char('|')), expected);
     }
 
+    // A list line gives its syllables with '|'; the word is shown without them.
+    void markedLines_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("marked");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<qsizetype>>("splits");
+        QTest::newRow("syllables given") << "Ra|di|o" << true << "Radio" << QList<qsizetype>{2, 4};
+        QTest::newRow("other than the patterns")
+            << "Ka|kao" << true << "Kakao" << QList<qsizetype>{2};
+        QTest::newRow("a hyphen stays") << "E-|Mail" << true << "E-Mail" << QList<qsizetype>{2};
+        QTest::newRow("marks at the ends split nothing")
+            << "|Haus|" << true << "Haus" << QList<qsizetype>();
+        QTest::newRow("two marks in a row are one")
+            << "Son||ne" << true << "Sonne" << QList<qsizetype>{3};
+        QTest::newRow("no mark: as it stands")
+            << "Radio" << false << QString() << QList<qsizetype>();
+        QTest::newRow("a hyphen is no mark")
+            << "E-Mail" << false << QString() << QList<qsizetype>();
+        QTest::newRow("marks alone: as it stands")
+            << "||" << false << QString() << QList<qsizetype>();
+    }
+    void markedLines()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, marked);
+        QFETCH(QString, text);
+        QFETCH(QList<qsizetype>, splits);
+        const std::optional<TMarkedSyllables> result = markedSyllables(line);
+        QCOMPARE(result.has_value(), marked);
+        if (!result)
+            return;
+        QCOMPARE(result->text, text);
+        QCOMPARE(result->splits, splits);
+    }
+
     void missingDictionaryLeavesWordsWhole()
     {
-        const THyphenator missing(QStringLiteral("/nonexistent/hyph_de_DE.dic"));
+        const TSyllabifier missing(QStringLiteral("/nonexistent/hyph_de_DE.dic"));
         QVERIFY(!missing.isLoaded());
         QCOMPARE(missing.syllables(QStringLiteral("Banane")), QStringList{"Banane"});
         QVERIFY(missing.splitPositions(QStringLiteral("Banane")).isEmpty());
-        const THyphenator none{QString()};
+        const TSyllabifier none{QString()};
         QVERIFY(!none.isLoaded());
         QCOMPARE(none.syllables(QStringLiteral("Tomate")), QStringList{"Tomate"});
     }
 
-    // The German patterns take megabytes; they go with their hyphenator. (The
-    // library itself loses about a kilobyte per file read, which the leak
-    // check's suppression for it lets pass; so that check cannot see whether
-    // the dictionary is freed, and this test does.)
-    void patternsFreedWithTheHyphenator()
+    // The German patterns take megabytes; they go with their syllabifier, not
+    // only when the program ends (where the leak check would look).
+    void patternsFreedWithTheSyllabifier()
     {
         const std::size_t before = heapBytes();
-        auto hyphenator = std::make_unique<THyphenator>(germanHyphenationPath());
+        auto hyphenator = std::make_unique<TSyllabifier>(germanHyphenationPath());
         QVERIFY(hyphenator->isLoaded());
         const std::size_t loaded = heapBytes() - before;
         QVERIFY2(loaded > 1'000'000, qPrintable(QString::number(loaded)));
