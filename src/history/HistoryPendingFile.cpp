@@ -47,6 +47,58 @@ std::int64_t countFromJson(const QJsonValue &value)
     return value.toString().toLongLong();
 }
 
+QJsonObject workingStateJson(const THistoryWorkingState &state)
+{
+    const TPresentationSettings &presentation = state.presentation;
+    QJsonObject object;
+    object[u"taken"] = timeJson(state.takenAt);
+    object[u"list"] = state.listPath;
+    object[u"sortOrder"] = state.sortOrder;
+    object[u"sortAscending"] = state.sortAscending;
+    object[u"place"] = state.place;
+    object[u"displayMS"] = state.displayTimeMS;
+    object[u"locked"] = state.frameLocked;
+    object[u"adapt"] = state.adaptDisplayTime;
+    object[u"advance"] = state.advanceAfterMark;
+    object[u"perExercise"] = state.wordsPerExercise;
+    object[u"fixationMark"] = presentation.fixationMark;
+    object[u"fixationMarkMS"] = presentation.fixationMarkMS;
+    object[u"varyFixationMark"] = presentation.varyFixationMark;
+    object[u"mask"] = presentation.mask;
+    object[u"maskMS"] = presentation.maskMS;
+    object[u"syllableColors"] = presentation.syllableColors;
+    object[u"firstSyllableColor"] = countJson(presentation.firstSyllableColor);
+    object[u"secondSyllableColor"] = countJson(presentation.secondSyllableColor);
+    object[u"shrinkLongWords"] = presentation.shrinkLongWords;
+    return object;
+}
+
+THistoryWorkingState workingStateFromJson(const QJsonObject &object)
+{
+    THistoryWorkingState state;
+    TPresentationSettings &presentation = state.presentation;
+    state.takenAt = timeFromJson(object[u"taken"]);
+    state.listPath = object[u"list"].toString();
+    state.sortOrder = object[u"sortOrder"].toInt();
+    state.sortAscending = object[u"sortAscending"].toBool(true);
+    state.place = object[u"place"].toInt();
+    state.displayTimeMS = object[u"displayMS"].toInt(state.displayTimeMS);
+    state.frameLocked = object[u"locked"].toBool();
+    state.adaptDisplayTime = object[u"adapt"].toBool();
+    state.advanceAfterMark = object[u"advance"].toBool();
+    state.wordsPerExercise = object[u"perExercise"].toInt(state.wordsPerExercise);
+    presentation.fixationMark = object[u"fixationMark"].toBool();
+    presentation.fixationMarkMS = object[u"fixationMarkMS"].toInt(presentation.fixationMarkMS);
+    presentation.varyFixationMark = object[u"varyFixationMark"].toBool();
+    presentation.mask = object[u"mask"].toBool();
+    presentation.maskMS = object[u"maskMS"].toInt(presentation.maskMS);
+    presentation.syllableColors = object[u"syllableColors"].toBool();
+    presentation.firstSyllableColor = std::uint32_t(countFromJson(object[u"firstSyllableColor"]));
+    presentation.secondSyllableColor = std::uint32_t(countFromJson(object[u"secondSyllableColor"]));
+    presentation.shrinkLongWords = object[u"shrinkLongWords"].toBool(true);
+    return state;
+}
+
 QJsonObject sessionJson(const THistorySession &session)
 {
     QJsonObject object;
@@ -64,6 +116,8 @@ QJsonObject sessionJson(const THistorySession &session)
     object[u"wrong"] = countJson(session.wrong);
     object[u"cutShort"] = countJson(session.cutShort);
     object[u"threshold"] = session.thresholdMS ? QJsonValue(*session.thresholdMS) : QJsonValue();
+    if (session.workingState)
+        object[u"state"] = workingStateJson(*session.workingState);
     return object;
 }
 
@@ -85,6 +139,8 @@ THistorySession sessionFromJson(const QJsonObject &object)
     session.cutShort = countFromJson(object[u"cutShort"]);
     if (object[u"threshold"].isDouble())
         session.thresholdMS = object[u"threshold"].toDouble();
+    if (object[u"state"].isObject())
+        session.workingState = workingStateFromJson(object[u"state"].toObject());
     return session;
 }
 

@@ -12,6 +12,31 @@ QStringList historyTables()
             QStringLiteral("sessions"), QStringLiteral("flashes")};
 }
 
+QStringList workingStateColumns()
+{
+    return {
+        QStringLiteral("state_taken_at BIGINT"),
+        QStringLiteral("state_list_path TEXT"),
+        QStringLiteral("state_sort_order INTEGER"),
+        QStringLiteral("state_sort_ascending INTEGER"),
+        QStringLiteral("state_place INTEGER"),
+        QStringLiteral("state_display_time_ms INTEGER"),
+        QStringLiteral("state_frame_locked INTEGER"),
+        QStringLiteral("state_adapt_display_time INTEGER"),
+        QStringLiteral("state_advance_after_mark INTEGER"),
+        QStringLiteral("state_words_per_exercise INTEGER"),
+        QStringLiteral("state_fixation_mark INTEGER"),
+        QStringLiteral("state_fixation_mark_ms INTEGER"),
+        QStringLiteral("state_vary_fixation_mark INTEGER"),
+        QStringLiteral("state_mask INTEGER"),
+        QStringLiteral("state_mask_ms INTEGER"),
+        QStringLiteral("state_syllable_colors INTEGER"),
+        QStringLiteral("state_first_syllable_color BIGINT"),
+        QStringLiteral("state_second_syllable_color BIGINT"),
+        QStringLiteral("state_shrink_long_words INTEGER"),
+    };
+}
+
 QStringList firstVersionStatements()
 {
     return {
@@ -72,6 +97,15 @@ QStringList upgradeStatements(int from)
             QStringLiteral("ALTER TABLE flashes ADD COLUMN did_not_fit INTEGER NOT NULL DEFAULT 0"),
             QStringLiteral("UPDATE history_schema SET version = 3"),
         };
+    case 3: {
+        // The reader's working state as the session left it, for choosing the
+        // reader again; empty (NULL) in the sessions of earlier versions.
+        QStringList statements;
+        for (const QString &column : workingStateColumns())
+            statements << QStringLiteral("ALTER TABLE sessions ADD COLUMN ") + column;
+        statements << QStringLiteral("UPDATE history_schema SET version = 4");
+        return statements;
+    }
     default:
         return {};
     }

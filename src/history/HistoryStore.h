@@ -6,6 +6,7 @@
 // the writer what its record already knows.
 
 #include "core/FlashRecord.h"
+#include "core/Presentation.h"
 #include "core/ReadingMark.h"
 
 #include <QDateTime>
@@ -57,6 +58,29 @@ struct THistoryReader
     QDateTime lastSessionStart;
 };
 
+// What a reader works with, as it stood when it was taken: what choosing the
+// reader again brings back.
+struct THistoryWorkingState
+{
+    // When it was taken (the session's start, a flash, its end).
+    QDateTime takenAt;
+    // The word list with its folder; empty: none was loaded.
+    QString listPath;
+    // The list's ordering (0 as in the file, 1 alphabetical, 2 by length,
+    // 3 shuffled) and direction, and the index of the word shown last in it.
+    std::int32_t sortOrder = 0;
+    bool sortAscending = true;
+    std::int32_t place = 0;
+    std::int32_t displayTimeMS = 250;
+    bool frameLocked = false;
+    bool adaptDisplayTime = false;
+    bool advanceAfterMark = false;
+    std::int32_t wordsPerExercise = 40;
+    TPresentationSettings presentation;
+
+    bool operator==(const THistoryWorkingState &) const = default;
+};
+
 // What a session was run with and what it came to.
 struct THistorySession
 {
@@ -77,6 +101,9 @@ struct THistorySession
     std::int64_t wrong = 0;
     std::int64_t cutShort = 0;
     std::optional<double> thresholdMS;
+    // The reader's working state as the session left it (at its end, or at its
+    // last flash when it never ended); none for sessions of earlier versions.
+    std::optional<THistoryWorkingState> workingState;
 };
 
 // One flash of a session, as the record of flashes keeps it, with its date, its
@@ -129,6 +156,10 @@ public:
     virtual std::vector<THistoryFlash> flashes(const QString &sessionId) = 0;
     // All of the reader's flashes, oldest first.
     virtual std::vector<THistoryFlash> readerFlashes(const QString &readerId) = 0;
+    // The working state the reader left last (of their sessions, the one taken
+    // last); nothing when none of them has one, or with status() saying why
+    // when the database fails.
+    virtual std::optional<THistoryWorkingState> workingState(const QString &readerId) = 0;
 
     // Writing, as the writer hands it over; each may come again after a failure
     // and then changes nothing twice.

@@ -82,7 +82,7 @@ QByteArray historyFlashesCsv(const std::vector<THistoryFlash> &flashes)
     return csvFileBytes(text);
 }
 
-QString historyPanelText(const QString &readerName, int waiting, bool off)
+QString historyPanelText(const QString &readerName, int waiting, bool off, const QString &note)
 {
     QStringList parts;
     // A long name would push the other panels away.
@@ -99,5 +99,18 @@ QString historyPanelText(const QString &readerName, int waiting, bool off)
                       ? QStringLiteral("Verlauf wartet: 1 Eintrag")
                       : QStringLiteral("Verlauf wartet: %1 Einträge")
                             .arg(QLocale(QLocale::German, QLocale::Germany).toString(waiting)));
+    if (!note.isEmpty())
+        parts << note;
     return parts.join(QStringLiteral(" · "));
+}
+
+QString continuationText(const QDate &date, const QString &listFileName, std::int64_t wordNumber,
+                         std::int32_t displayTimeMS)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QString text =
+        QStringLiteral("Weiter wie am %1: ").arg(date.toString(QStringLiteral("dd.MM.yyyy")));
+    if (!listFileName.isEmpty())
+        text += QStringLiteral("%1, Wort %2, ").arg(listFileName, german.toString(wordNumber));
+    return text + QStringLiteral("%1 ms").arg(german.toString(displayTimeMS));
 }

@@ -40,5 +40,12 @@ QByteArray historyFlashesCsv(const std::vector<THistoryFlash> &flashes);
 
 // The console's history panel: the chosen reader ("Leser: Anna"), and how many
 // entries wait for the database ("Verlauf wartet: 3 Einträge"); empty with
-// neither. off: the history is off for this run.
-QString historyPanelText(const QString &readerName, int waiting, bool off);
+// neither. off: the history is off for this run. note follows them.
+QString historyPanelText(const QString &readerName, int waiting, bool off,
+                         const QString &note = QString());
+
+// What a chosen reader continues with: "Weiter wie am 10.12.2026:
+// zweisilbig.txt, Wort 23, 278 ms"; without a list's file name (its list was
+// not restored) the time alone.
+QString continuationText(const QDate &date, const QString &listFileName, std::int64_t wordNumber,
+                         std::int32_t displayTimeMS);

@@ -455,6 +455,11 @@ void THistoryWriter::endSession(const THistorySession &session)
     startSession(session);
 }
 
+void THistoryWriter::updateSession(const THistorySession &session)
+{
+    startSession(session);
+}
+
 int THistoryWriter::pending() const
 {
     return FWorker->pending();

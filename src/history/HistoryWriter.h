@@ -32,6 +32,9 @@ public:
     void addFlash(const THistoryFlash &flash);
     void setMark(const QString &sessionId, std::uint64_t exerciseFlash, TReadingMark mark);
     void endSession(const THistorySession &session);
+    // The running session as it stands now (its working state after a flash),
+    // so that a program killed later leaves it there.
+    void updateSession(const THistorySession &session);
 
     // Entries not yet in the database.
     int pending() const;

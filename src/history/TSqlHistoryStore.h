@@ -27,6 +27,7 @@ public:
     std::vector<THistorySession> sessions(const QString &readerId) override;
     std::vector<THistoryFlash> flashes(const QString &sessionId) override;
     std::vector<THistoryFlash> readerFlashes(const QString &readerId) override;
+    std::optional<THistoryWorkingState> workingState(const QString &readerId) override;
 
     bool writeSession(const THistorySession &session) override;
     bool writeFlash(const THistoryFlash &flash) override;

@@ -1,4 +1,5 @@
 #include "history/HistoryNumbers.h"
+#include "history/HistorySchema.h"
 #include "history/TSqlHistoryStore.h"
 
 #include <QCollator>
@@ -56,6 +57,83 @@ QVariant optionalValue(const std::optional<int> &value)
 std::optional<int> optionalInt(const QVariant &value)
 {
     return value.isNull() ? std::nullopt : std::optional<int>(value.toInt());
+}
+
+// The working state's columns by name, as the schema lists them.
+QStringList stateColumns()
+{
+    QStringList names;
+    for (const QString &column : historyschema::workingStateColumns())
+        names << column.section(u' ', 0, 0);
+    return names;
+}
+
+// The state's values in the order of stateColumns(); all NULL without one.
+void bindWorkingState(QSqlQuery &query, const std::optional<THistoryWorkingState> &state)
+{
+    if (!state) {
+        for (qsizetype i = 0; i < stateColumns().size(); ++i)
+            query.addBindValue(QVariant(QMetaType::fromType<qlonglong>()));
+        return;
+    }
+    const TPresentationSettings &presentation = state->presentation;
+    // Taken without a time it is taken now: a state is found by its time.
+    query.addBindValue(state->takenAt.isValid() ? state->takenAt.toMSecsSinceEpoch()
+                                                : QDateTime::currentMSecsSinceEpoch());
+    query.addBindValue(state->listPath);
+    query.addBindValue(state->sortOrder);
+    query.addBindValue(int(state->sortAscending));
+    query.addBindValue(state->place);
+    query.addBindValue(state->displayTimeMS);
+    query.addBindValue(int(state->frameLocked));
+    query.addBindValue(int(state->adaptDisplayTime));
+    query.addBindValue(int(state->advanceAfterMark));
+    query.addBindValue(state->wordsPerExercise);
+    query.addBindValue(int(presentation.fixationMark));
+    query.addBindValue(presentation.fixationMarkMS);
+    query.addBindValue(int(presentation.varyFixationMark));
+    query.addBindValue(int(presentation.mask));
+    query.addBindValue(presentation.maskMS);
+    query.addBindValue(int(presentation.syllableColors));
+    query.addBindValue(qlonglong(presentation.firstSyllableColor));
+    query.addBindValue(qlonglong(presentation.secondSyllableColor));
+    query.addBindValue(int(presentation.shrinkLongWords));
+}
+
+// The state from the query's columns from `first` on, in the order of
+// stateColumns(); none when its time is NULL (a session of an earlier version).
+std::optional<THistoryWorkingState> workingStateFrom(const QSqlQuery &query, int first)
+{
+    if (query.value(first).isNull())
+        return std::nullopt;
+    const auto number = [&](int column) {
+        return query.value(first + column).toInt();
+    };
+    const auto flag = [&](int column) {
+        return number(column) != 0;
+    };
+    THistoryWorkingState state;
+    state.takenAt = timeFrom(query.value(first));
+    state.listPath = query.value(first + 1).toString();
+    state.sortOrder = number(2);
+    state.sortAscending = flag(3);
+    state.place = number(4);
+    state.displayTimeMS = number(5);
+    state.frameLocked = flag(6);
+    state.adaptDisplayTime = flag(7);
+    state.advanceAfterMark = flag(8);
+    state.wordsPerExercise = number(9);
+    TPresentationSettings &presentation = state.presentation;
+    presentation.fixationMark = flag(10);
+    presentation.fixationMarkMS = number(11);
+    presentation.varyFixationMark = flag(12);
+    presentation.mask = flag(13);
+    presentation.maskMS = number(14);
+    presentation.syllableColors = flag(15);
+    presentation.firstSyllableColor = std::uint32_t(query.value(first + 16).toLongLong());
+    presentation.secondSyllableColor = std::uint32_t(query.value(first + 17).toLongLong());
+    presentation.shrinkLongWords = flag(18);
+    return state;
 }
 
 const QString kFlashColumns = QStringLiteral(
@@ -222,8 +300,9 @@ std::vector<THistorySession> TSqlHistoryStore::sessions(const QString &readerId)
     query.prepare(
         QStringLiteral("SELECT id, reader_id, start_at, end_at, list_file, display_time_start_ms, "
                        "display_time_end_ms, frame_locked, adapt_display_time, shown, right_count, "
-                       "wrong_count, cut_short, threshold_ms FROM sessions WHERE reader_id = ? "
-                       "ORDER BY start_at, id"));
+                       "wrong_count, cut_short, threshold_ms, %1 FROM sessions WHERE reader_id = ? "
+                       "ORDER BY start_at, id")
+            .arg(stateColumns().join(QStringLiteral(", "))));
     query.addBindValue(readerId);
     if (!run(query))
         return {};
@@ -245,6 +324,7 @@ std::vector<THistorySession> TSqlHistoryStore::sessions(const QString &readerId)
         session.cutShort = query.value(12).toLongLong();
         if (!query.value(13).isNull())
             session.thresholdMS = query.value(13).toDouble();
+        session.workingState = workingStateFrom(query, 14);
         sessions.push_back(std::move(session));
     }
     succeeded();
@@ -320,19 +400,31 @@ bool TSqlHistoryStore::writeSession(const THistorySession &session)
         return false;
     if (!exists)
         return refuse(QStringLiteral("Diesen Leser gibt es im Verlauf nicht (mehr)."));
+    // An entry without a working state (an earlier version's, waiting in its
+    // file) leaves the one the session has.
+    const QStringList state = stateColumns();
+    QStringList keepState;
+    for (const QString &column : state)
+        keepState << QStringLiteral("%1 = COALESCE(excluded.%1, sessions.%1)").arg(column);
     QSqlQuery query(FDatabase);
-    query.prepare(QStringLiteral(
-        "INSERT INTO sessions (id, reader_id, start_at, end_at, list_file, "
-        "display_time_start_ms, display_time_end_ms, frame_locked, adapt_display_time, shown, "
-        "right_count, wrong_count, cut_short, threshold_ms) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-        "ON CONFLICT (id) DO UPDATE SET start_at = excluded.start_at, end_at = excluded.end_at, "
-        "list_file = excluded.list_file, display_time_start_ms = excluded.display_time_start_ms, "
-        "display_time_end_ms = excluded.display_time_end_ms, "
-        "frame_locked = excluded.frame_locked, adapt_display_time = excluded.adapt_display_time, "
-        "shown = excluded.shown, right_count = excluded.right_count, "
-        "wrong_count = excluded.wrong_count, cut_short = excluded.cut_short, "
-        "threshold_ms = excluded.threshold_ms"));
+    query.prepare(
+        QStringLiteral(
+            "INSERT INTO sessions (id, reader_id, start_at, end_at, list_file, "
+            "display_time_start_ms, display_time_end_ms, frame_locked, adapt_display_time, shown, "
+            "right_count, wrong_count, cut_short, threshold_ms, %1) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?%2) "
+            "ON CONFLICT (id) DO UPDATE SET start_at = excluded.start_at, end_at = "
+            "excluded.end_at, "
+            "list_file = excluded.list_file, display_time_start_ms = "
+            "excluded.display_time_start_ms, "
+            "display_time_end_ms = excluded.display_time_end_ms, "
+            "frame_locked = excluded.frame_locked, adapt_display_time = "
+            "excluded.adapt_display_time, "
+            "shown = excluded.shown, right_count = excluded.right_count, "
+            "wrong_count = excluded.wrong_count, cut_short = excluded.cut_short, "
+            "threshold_ms = excluded.threshold_ms, %3")
+            .arg(state.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(state.size()),
+                 keepState.join(QStringLiteral(", "))));
     query.addBindValue(session.id);
     query.addBindValue(session.readerId);
     // A session is always written with its start.
@@ -350,10 +442,31 @@ bool TSqlHistoryStore::writeSession(const THistorySession &session)
     query.addBindValue(qlonglong(session.cutShort));
     query.addBindValue(session.thresholdMS ? QVariant(*session.thresholdMS)
                                            : QVariant(QMetaType::fromType<double>()));
+    bindWorkingState(query, session.workingState);
     if (!run(query))
         return false;
     succeeded();
     return true;
+}
+
+std::optional<THistoryWorkingState> TSqlHistoryStore::workingState(const QString &readerId)
+{
+    if (!open())
+        return std::nullopt;
+    QSqlQuery query(FDatabase);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT %1 FROM sessions WHERE reader_id = ? AND "
+                                 "state_taken_at IS NOT NULL "
+                                 "ORDER BY state_taken_at DESC, start_at DESC, id DESC LIMIT 1")
+                      .arg(stateColumns().join(QStringLiteral(", "))));
+    query.addBindValue(readerId);
+    if (!run(query))
+        return std::nullopt;
+    std::optional<THistoryWorkingState> state;
+    if (query.next())
+        state = workingStateFrom(query, 0);
+    succeeded();
+    return state;
 }
 
 bool TSqlHistoryStore::writeFlash(const THistoryFlash &flash)

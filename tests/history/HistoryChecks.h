@@ -55,6 +55,33 @@ inline THistorySession sampleSession(const QString &readerId, int day)
     return session;
 }
 
+// A working state with every field away from its default.
+inline THistoryWorkingState sampleWorkingState(const QDateTime &takenAt)
+{
+    THistoryWorkingState state;
+    state.takenAt = takenAt;
+    state.listPath = QStringLiteral("/home/praxis/Wortlisten/Tiere; „Übung“ 1.txt");
+    state.sortOrder = 2;
+    state.sortAscending = false;
+    state.place = 22;
+    state.displayTimeMS = 278;
+    state.frameLocked = true;
+    state.adaptDisplayTime = true;
+    state.advanceAfterMark = true;
+    state.wordsPerExercise = 25;
+    TPresentationSettings &presentation = state.presentation;
+    presentation.fixationMark = true;
+    presentation.fixationMarkMS = 750;
+    presentation.varyFixationMark = true;
+    presentation.mask = true;
+    presentation.maskMS = 150;
+    presentation.syllableColors = true;
+    presentation.firstSyllableColor = colors::fromRgb(0, 128, 0);
+    presentation.secondSyllableColor = 0xFFFFFFFFu;
+    presentation.shrinkLongWords = false;
+    return state;
+}
+
 // The session as it ends, with counts and threshold.
 inline THistorySession ended(THistorySession session, std::optional<double> threshold = 83.5)
 {
@@ -65,6 +92,7 @@ inline THistorySession ended(THistorySession session, std::optional<double> thre
     session.wrong = 9;
     session.cutShort = 2;
     session.thresholdMS = threshold;
+    session.workingState = sampleWorkingState(session.end);
     return session;
 }
 
@@ -101,6 +129,37 @@ inline std::vector<THistoryFlash> sampleFlashes(const THistorySession &session, 
     return flashes;
 }
 
+inline void compareWorkingState(const std::optional<THistoryWorkingState> &actual,
+                                const std::optional<THistoryWorkingState> &expected)
+{
+    QCOMPARE(actual.has_value(), expected.has_value());
+    if (!actual)
+        return;
+    QCOMPARE(actual->takenAt, expected->takenAt);
+    QCOMPARE(actual->listPath, expected->listPath);
+    QCOMPARE(actual->sortOrder, expected->sortOrder);
+    QCOMPARE(actual->sortAscending, expected->sortAscending);
+    QCOMPARE(actual->place, expected->place);
+    QCOMPARE(actual->displayTimeMS, expected->displayTimeMS);
+    QCOMPARE(actual->frameLocked, expected->frameLocked);
+    QCOMPARE(actual->adaptDisplayTime, expected->adaptDisplayTime);
+    QCOMPARE(actual->advanceAfterMark, expected->advanceAfterMark);
+    QCOMPARE(actual->wordsPerExercise, expected->wordsPerExercise);
+    const TPresentationSettings &is = actual->presentation;
+    const TPresentationSettings &was = expected->presentation;
+    QCOMPARE(is.fixationMark, was.fixationMark);
+    QCOMPARE(is.fixationMarkMS, was.fixationMarkMS);
+    QCOMPARE(is.varyFixationMark, was.varyFixationMark);
+    QCOMPARE(is.mask, was.mask);
+    QCOMPARE(is.maskMS, was.maskMS);
+    QCOMPARE(is.syllableColors, was.syllableColors);
+    QCOMPARE(is.firstSyllableColor, was.firstSyllableColor);
+    QCOMPARE(is.secondSyllableColor, was.secondSyllableColor);
+    QCOMPARE(is.shrinkLongWords, was.shrinkLongWords);
+    // Nothing left out above.
+    QVERIFY(*actual == *expected);
+}
+
 inline void compareSession(const THistorySession &actual, const THistorySession &expected)
 {
     QCOMPARE(actual.id, expected.id);
@@ -117,6 +176,7 @@ inline void compareSession(const THistorySession &actual, const THistorySession 
     QCOMPARE(actual.wrong, expected.wrong);
     QCOMPARE(actual.cutShort, expected.cutShort);
     QCOMPARE(actual.thresholdMS, expected.thresholdMS);
+    compareWorkingState(actual.workingState, expected.workingState);
 }
 
 inline void compareFlash(const THistoryFlash &actual, const THistoryFlash &expected)

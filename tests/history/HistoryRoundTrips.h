@@ -5,6 +5,7 @@
 
 #include "HistoryChecks.h"
 
+#include "history/HistorySchema.h"
 #include "history/HistoryWriter.h"
 
 #include <QtTest>
@@ -19,6 +20,11 @@ class THistoryRoundTrips : public QObject
 protected:
     // The database of the running test, fresh for each test function and row.
     virtual THistoryConnection connection() const = 0;
+
+    // Runs statements on it straight, as another program (an earlier version) would.
+    virtual bool execRaw(const QStringList &statements) = 0;
+    // The first value the query gives there.
+    virtual QVariant rawValue(const QString &query) = 0;
 
     // A store on it with a connection of its own.
     std::unique_ptr<THistoryStore> openStore()
@@ -36,6 +42,226 @@ protected:
     }
 
 private slots:
+    void workingStateRoundTrip_data()
+    {
+        QTest::addColumn<THistoryWorkingState>("state");
+        const QDateTime taken = historychecks::at(4, 35);
+        QTest::newRow("every field set") << historychecks::sampleWorkingState(taken);
+        THistoryWorkingState defaults;
+        defaults.takenAt = taken;
+        QTest::newRow("defaults") << defaults;
+        THistoryWorkingState noList = historychecks::sampleWorkingState(taken);
+        noList.listPath.clear();
+        noList.place = 0;
+        QTest::newRow("no list") << noList;
+        THistoryWorkingState extremes = historychecks::sampleWorkingState(taken);
+        extremes.listPath = QStringLiteral("C:\\Praxis\\x'); DROP TABLE sessions; --.txt");
+        extremes.sortOrder = 3;
+        extremes.place = 1'999'999'999;
+        extremes.displayTimeMS = 20'000;
+        extremes.wordsPerExercise = 99'999;
+        extremes.presentation.fixationMarkMS = presentation::kMaxFixationMarkMS;
+        extremes.presentation.maskMS = presentation::kMaxMaskMS;
+        extremes.presentation.firstSyllableColor = 0;
+        extremes.presentation.secondSyllableColor = 0x80000000u;
+        QTest::newRow("extremes") << extremes;
+    }
+    void workingStateRoundTrip()
+    {
+        using namespace historychecks;
+        QFETCH(THistoryWorkingState, state);
+        const auto store = openStore();
+        const THistoryReader reader = newReader(QStringLiteral("Lena K."));
+        QVERIFY(store->addReader(reader));
+        THistorySession session = sampleSession(reader.id, 4);
+        session.workingState = state;
+        QVERIFY2(store->writeSession(session), qPrintable(store->status().message));
+        const auto reading = openStore();
+        compareWorkingState(reading->workingState(reader.id), state);
+        QCOMPARE(reading->status().state, THistoryStatus::TState::Ready);
+        compareSession(reading->sessions(reader.id).front(), session);
+    }
+
+    // Of the reader's sessions, the state taken last counts: not the one
+    // written last (a retried entry), not another reader's, and a session
+    // written again without one (an earlier version's waiting entry) keeps its.
+    void workingStateTakenLast()
+    {
+        using namespace historychecks;
+        const auto store = openStore();
+        const THistoryReader lena = newReader(QStringLiteral("Lena"));
+        const THistoryReader ben = newReader(QStringLiteral("Ben"));
+        QVERIFY(store->addReader(lena));
+        QVERIFY(store->addReader(ben));
+        QVERIFY(!store->workingState(lena.id));
+        QCOMPARE(store->status().state, THistoryStatus::TState::Ready);
+        QVERIFY(store->status().message.isEmpty());
+
+        // Without a state, as the sessions of earlier versions are.
+        THistorySession earlier = ended(sampleSession(lena.id, 1), 90.0);
+        earlier.workingState.reset();
+        QVERIFY(store->writeSession(earlier));
+        THistorySession old = sampleSession(lena.id, 1);
+        old.id = newId();
+        QVERIFY(store->writeSession(old));
+        QVERIFY(!openStore()->workingState(lena.id));
+
+        THistorySession second = ended(sampleSession(lena.id, 2));
+        QVERIFY(store->writeSession(second));
+        compareWorkingState(openStore()->workingState(lena.id), second.workingState);
+
+        // A session that runs: its state as it stands after each flash.
+        THistorySession third = sampleSession(lena.id, 3);
+        third.workingState = sampleWorkingState(at(3, 1));
+        third.workingState->place = 3;
+        QVERIFY(store->writeSession(third));
+        compareWorkingState(openStore()->workingState(lena.id), third.workingState);
+        third.workingState = sampleWorkingState(at(3, 2));
+        third.workingState->place = 4;
+        third.workingState->displayTimeMS = 262;
+        QVERIFY(store->writeSession(third));
+        compareWorkingState(openStore()->workingState(lena.id), third.workingState);
+
+        // The earlier session's entry again, then the running one without a state.
+        QVERIFY(store->writeSession(second));
+        THistorySession withoutState = third;
+        withoutState.workingState.reset();
+        QVERIFY(store->writeSession(withoutState));
+        compareWorkingState(openStore()->workingState(lena.id), third.workingState);
+
+        THistorySession bens = ended(sampleSession(ben.id, 8));
+        bens.workingState->listPath = QStringLiteral("/Listen/Ben.txt");
+        QVERIFY(store->writeSession(bens));
+        const auto reading = openStore();
+        compareWorkingState(reading->workingState(lena.id), third.workingState);
+        compareWorkingState(reading->workingState(ben.id), bens.workingState);
+        const auto sessions = reading->sessions(lena.id);
+        QCOMPARE(sessions.size(), std::size_t(4));
+        QVERIFY(!sessions[0].workingState);
+        QVERIFY(!sessions[1].workingState);
+        compareWorkingState(sessions[2].workingState, second.workingState);
+        compareWorkingState(sessions[3].workingState, third.workingState);
+    }
+
+    // A database of the third version (as its program made and filled it)
+    // keeps every reader, session and flash when it is taken to this one.
+    void upgradeFromTheThirdVersion()
+    {
+        using namespace historychecks;
+        QStringList statements = {
+            QStringLiteral("CREATE TABLE history_schema (version INTEGER NOT NULL)"),
+            QStringLiteral("CREATE TABLE readers (id VARCHAR(36) PRIMARY KEY, name TEXT NOT NULL "
+                           "UNIQUE, created_at BIGINT NOT NULL)"),
+            QStringLiteral(
+                "CREATE TABLE sessions (id VARCHAR(36) PRIMARY KEY, reader_id VARCHAR(36) NOT "
+                "NULL REFERENCES readers (id) ON DELETE CASCADE, start_at BIGINT NOT NULL, end_at "
+                "BIGINT, list_file TEXT NOT NULL, display_time_start_ms INTEGER NOT NULL, "
+                "display_time_end_ms INTEGER NOT NULL, frame_locked INTEGER NOT NULL, "
+                "adapt_display_time INTEGER NOT NULL, shown BIGINT NOT NULL, right_count BIGINT "
+                "NOT NULL, wrong_count BIGINT NOT NULL, threshold_ms DOUBLE PRECISION, cut_short "
+                "BIGINT NOT NULL DEFAULT 0)"),
+            QStringLiteral("CREATE INDEX sessions_by_reader ON sessions (reader_id, start_at)"),
+            QStringLiteral(
+                "CREATE TABLE flashes (session_id VARCHAR(36) NOT NULL REFERENCES sessions (id) "
+                "ON DELETE CASCADE, exercise_flash BIGINT NOT NULL, shown_at BIGINT, word TEXT "
+                "NOT NULL, list_file TEXT NOT NULL, requested_ms INTEGER NOT NULL, on_screen_ms "
+                "DOUBLE PRECISION NOT NULL, confirmed_by INTEGER NOT NULL, frames_planned "
+                "INTEGER, frames_shown INTEGER, frame_locked INTEGER NOT NULL, priorities_raised "
+                "INTEGER NOT NULL, mark INTEGER NOT NULL, cut_short INTEGER NOT NULL DEFAULT 0, "
+                "did_not_fit INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (session_id, "
+                "exercise_flash))"),
+            QStringLiteral("INSERT INTO history_schema (version) VALUES (3)"),
+        };
+        // Two readers; three sessions each, the last never ended; 30 flashes each.
+        std::vector<THistoryReader> readers = {newReader(QStringLiteral("Frühere Leserin")),
+                                               newReader(QStringLiteral("O'Brien"))};
+        std::vector<THistorySession> sessions;
+        std::vector<std::vector<THistoryFlash>> flashes;
+        const auto text = [](const QString &value) {
+            return QStringLiteral("'%1'").arg(QString(value).replace(u'\'', QStringLiteral("''")));
+        };
+        const auto optional = [](const std::optional<int> &value) {
+            return value ? QString::number(*value) : QStringLiteral("NULL");
+        };
+        for (const THistoryReader &reader : readers) {
+            statements << QStringLiteral("INSERT INTO readers VALUES (%1, %2, 1)")
+                              .arg(text(reader.id), text(reader.name));
+            for (int day = 0; day < 3; ++day) {
+                THistorySession session = sampleSession(reader.id, day + 10 * int(sessions.size()));
+                if (day < 2) {
+                    session = ended(session, day == 0 ? std::optional<double>() : 117.5);
+                    session.workingState.reset();
+                }
+                sessions.push_back(session);
+                statements << QStringLiteral("INSERT INTO sessions VALUES (%1, %2, %3, %4, %5, "
+                                             "%6, %7, %8, %9, %10, %11, %12, %13, %14)")
+                                  .arg(text(session.id), text(session.readerId))
+                                  .arg(session.start.toMSecsSinceEpoch())
+                                  .arg(session.end.isValid()
+                                           ? QString::number(session.end.toMSecsSinceEpoch())
+                                           : QStringLiteral("NULL"))
+                                  .arg(text(session.listFile))
+                                  .arg(session.displayTimeAtStartMS)
+                                  .arg(session.displayTimeAtEndMS)
+                                  .arg(int(session.frameLocked))
+                                  .arg(int(session.adaptDisplayTime))
+                                  .arg(session.shown)
+                                  .arg(session.right)
+                                  .arg(session.wrong)
+                                  .arg(session.thresholdMS ? QString::number(*session.thresholdMS)
+                                                           : QStringLiteral("NULL"))
+                                  .arg(session.cutShort);
+                flashes.push_back(sampleFlashes(session, 30));
+                for (const THistoryFlash &flash : flashes.back()) {
+                    statements << QStringLiteral(
+                                      "INSERT INTO flashes VALUES (%1, %2, %3, %4, %5, %6, "
+                                      "%7, %8, %9, %10, %11, %12, %13, %14, %15)")
+                                      .arg(text(flash.sessionId))
+                                      .arg(flash.exerciseFlash)
+                                      .arg(flash.shownAt.toMSecsSinceEpoch())
+                                      .arg(text(flash.word), text(flash.listFile))
+                                      .arg(flash.requestedMS)
+                                      .arg(flash.onScreenMS, 0, 'g', 17)
+                                      .arg(int(flash.confirmedBy))
+                                      .arg(optional(flash.framesPlanned),
+                                           optional(flash.framesShown))
+                                      .arg(int(flash.frameLocked))
+                                      .arg(int(flash.prioritiesRaised))
+                                      .arg(int(flash.mark))
+                                      .arg(int(flash.cutShort))
+                                      .arg(int(flash.didNotFit));
+                }
+            }
+        }
+        QVERIFY(execRaw(statements));
+
+        const auto store = openStore();
+        QCOMPARE(store->status().state, THistoryStatus::TState::Ready);
+        QCOMPARE(store->readers().size(), readers.size());
+        std::size_t next = 0;
+        for (const THistoryReader &reader : readers) {
+            const auto stored = store->sessions(reader.id);
+            QCOMPARE(stored.size(), std::size_t(3));
+            std::vector<THistoryFlash> all;
+            for (const THistorySession &session : stored) {
+                compareSession(session, sessions[next]);
+                compareFlashes(store->flashes(session.id), flashes[next]);
+                all.insert(all.end(), flashes[next].begin(), flashes[next].end());
+                ++next;
+            }
+            compareFlashes(store->readerFlashes(reader.id), all);
+            QVERIFY(!store->workingState(reader.id));
+            QCOMPARE(store->status().state, THistoryStatus::TState::Ready);
+        }
+        // The session that never ended ends now, with its working state.
+        const THistorySession last = ended(sessions[2]);
+        QVERIFY2(store->writeSession(last), qPrintable(store->status().message));
+        compareWorkingState(openStore()->workingState(readers[0].id), last.workingState);
+        QCOMPARE(rawValue(QStringLiteral("SELECT version FROM history_schema")).toInt(),
+                 historyschema::kCurrentVersion);
+        QCOMPARE(historyschema::kCurrentVersion, 4);
+    }
+
     void readerNames_data() { historychecks::addNameRows(); }
     void readerNames()
     {

@@ -59,6 +59,50 @@ class TestHistoryServer : public THistoryRoundTrips
 protected:
     THistoryConnection connection() const override { return FConnection; }
 
+    // A plain connection to the test's database, beside the store's.
+    struct TRawServer
+    {
+        explicit TRawServer(const THistoryConnection &connection)
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), kName);
+            database.setHostName(connection.host);
+            database.setPort(connection.port);
+            database.setDatabaseName(connection.database);
+            database.setUserName(connection.user);
+            open = database.open();
+        }
+        ~TRawServer()
+        {
+            QSqlDatabase::database(kName, false).close();
+            QSqlDatabase::removeDatabase(kName);
+        }
+        QSqlQuery query() const { return QSqlQuery(QSqlDatabase::database(kName, false)); }
+        static constexpr char kName[] = "raw";
+        bool open = false;
+    };
+
+    bool execRaw(const QStringList &statements) override
+    {
+        TRawServer raw(FConnection);
+        QSqlQuery query = raw.query();
+        for (const QString &statement : statements) {
+            if (!raw.open || !query.exec(statement)) {
+                qWarning("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    QVariant rawValue(const QString &statement) override
+    {
+        TRawServer raw(FConnection);
+        QSqlQuery query = raw.query();
+        if (!raw.open || !query.exec(statement) || !query.next())
+            return {};
+        return query.value(0);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -326,19 +370,7 @@ private slots:
             const auto store = openStore();
             QVERIFY(store->addReader(reader));
         }
-        {
-            const QString name = QStringLiteral("raise");
-            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            database.setHostName(FConnection.host);
-            database.setPort(FConnection.port);
-            database.setDatabaseName(FConnection.database);
-            database.setUserName(FConnection.user);
-            QVERIFY(database.open());
-            QVERIFY(
-                QSqlQuery(database).exec(QStringLiteral("UPDATE history_schema SET version = 9")));
-            database.close();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("raise"));
+        QVERIFY(execRaw({QStringLiteral("UPDATE history_schema SET version = 9")}));
         const auto store = openStore();
         QCOMPARE(store->status().state, THistoryStatus::TState::Off);
         QVERIFY(store->status().message.contains(QStringLiteral("neueren Version")));

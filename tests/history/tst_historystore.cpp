@@ -50,6 +50,11 @@ class TestHistoryStore : public THistoryRoundTrips
 
 protected:
     THistoryConnection connection() const override { return localConnection(FPath); }
+    bool execRaw(const QStringList &statements) override
+    {
+        return TRawSqlite(FPath).exec(statements);
+    }
+    QVariant rawValue(const QString &query) override { return TRawSqlite(FPath).value(query); }
 
     // A history file with a reader, a session and its flashes.
     void makeHistory(const QString &readerName, const QStringList &words)
@@ -190,13 +195,13 @@ private slots:
         QVERIFY(store->flashes(QStringLiteral("s1")).back().cutShort);
         QVERIFY(store->flashes(QStringLiteral("s1")).back().didNotFit);
         QCOMPARE(TRawSqlite(FPath).value(QStringLiteral("SELECT version FROM history_schema")),
-                 QVariant(3));
+                 QVariant(4));
     }
 
     void newerVersionLeftAsItIs()
     {
         makeHistory(QStringLiteral("Künftig"), {QStringLiteral("Wal")});
-        QVERIFY(TRawSqlite(FPath).exec({QStringLiteral("UPDATE history_schema SET version = 4")}));
+        QVERIFY(TRawSqlite(FPath).exec({QStringLiteral("UPDATE history_schema SET version = 5")}));
         const QByteArray before = fileBytes(FPath);
         {
             const auto store = openStore();

@@ -281,6 +281,36 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(historyPanelText(reader, waiting, off), expected);
     }
+
+    void continuation_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<qint64>("word");
+        QTest::addColumn<int>("displayTimeMS");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("list, word and time")
+            << "zweisilbig.txt" << qint64(23) << 278
+            << "Weiter wie am 10.12.2026: zweisilbig.txt, Wort 23, 278 ms";
+        QTest::newRow("thousands") << "Tiere; „Übung“.txt" << qint64(1234) << 12'000
+                                   << "Weiter wie am 10.12.2026: Tiere; „Übung“.txt, Wort 1.234, "
+                                      "12.000 ms";
+        QTest::newRow("list not restored")
+            << "" << qint64(23) << 35 << "Weiter wie am 10.12.2026: 35 ms";
+    }
+    void continuation()
+    {
+        QFETCH(QString, list);
+        QFETCH(qint64, word);
+        QFETCH(int, displayTimeMS);
+        QFETCH(QString, expected);
+        const QString text = continuationText(QDate(2026, 12, 10), list, word, displayTimeMS);
+        QCOMPARE(text, expected);
+        // After the reader in the status line's panel, and after what waits.
+        QCOMPARE(historyPanelText(QStringLiteral("Lena K."), 0, false, text),
+                 QStringLiteral("Leser: Lena K. · ") + expected);
+        QCOMPARE(historyPanelText(QStringLiteral("Lena K."), 2, false, text),
+                 QStringLiteral("Leser: Lena K. · Verlauf wartet: 2 Einträge · ") + expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHistoryText)
