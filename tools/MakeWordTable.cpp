@@ -6,6 +6,8 @@
 // The sample lists follow a fixed seed: made again from the same table, they
 // are the same files.
 
+#include "words/ListConditions.h"
+#include "words/PseudoWords.h"
 #include "words/Syllables.h"
 #include "words/WordTable.h"
 #include "words/WordTableSources.h"
@@ -85,7 +87,8 @@ int makeTable(const TOptions &options)
     return writeFile(options.output, table->derivedText()) ? 0 : 1;
 }
 
-// Frequent forms of film subtitles that have no place in a reading lesson.
+// Frequent forms of film subtitles that have no place in a reading lesson, and
+// English words that are not read as they are spelled.
 const QSet<QString> &unsuitableWords()
 {
     static const QSet<QString> words{
@@ -105,9 +108,28 @@ const QSet<QString> &unsuitableWords()
         QStringLiteral("tod"),       QStringLiteral("verdammter"), QStringLiteral("krieg"),
         QStringLiteral("schießen"),  QStringLiteral("schieß"),     QStringLiteral("geschossen"),
         QStringLiteral("bier"),      QStringLiteral("kill"),       QStringLiteral("killer"),
+        QStringLiteral("penner"),    QStringLiteral("bescheuert"), QStringLiteral("klugscheißer"),
+        QStringLiteral("geiseln"),   QStringLiteral("erschießt"),  QStringLiteral("stinkt"),
+        QStringLiteral("nervt"),     QStringLiteral("krass"),      QStringLiteral("cool"),
+        QStringLiteral("show"),      QStringLiteral("okay"),       QStringLiteral("baby"),
+        QStringLiteral("sexy"),      QStringLiteral("boss"),       QStringLiteral("job"),
+        QStringLiteral("teddy"),     QStringLiteral("texas"),      QStringLiteral("alf"),
+        QStringLiteral("colt"),      QStringLiteral("ford"),       QStringLiteral("hi"),
+        QStringLiteral("new"),       QStringLiteral("queen"),      QStringLiteral("ex"),
+        QStringLiteral("interview"), QStringLiteral("muschi"),     QStringLiteral("scheißkerl"),
+        QStringLiteral("schwulen"),  QStringLiteral("verarschen"), QStringLiteral("heroin"),
+        QStringLiteral("ermordet"),  QStringLiteral("tötete"),     QStringLiteral("flash"),
+        QStringLiteral("höschen"),   QStringLiteral("schiss"),     QStringLiteral("verfluchte"),
+        QStringLiteral("bob"),       QStringLiteral("liz"),        QStringLiteral("michel"),
+        QStringLiteral("annie"),     QStringLiteral("sophie"),     QStringLiteral("drink"),
+        QStringLiteral("geile"),     QStringLiteral("schwanz"),    QStringLiteral("erschießen"),
+        QStringLiteral("zombie"),    QStringLiteral("vietnam"),    QStringLiteral("schwachkopf"),
     };
     return words;
 }
+
+// Words in a sample list.
+constexpr int kSampleCount = 40;
 
 struct TSampleList
 {
@@ -124,7 +146,7 @@ std::vector<TSampleList> sampleLists()
         result.minLetters = 2;
         result.maxLetters = 12;
         result.frequencyLimit = frequencyLimit;
-        result.count = 40;
+        result.count = kSampleCount;
         result.order = TListCriteria::TOrder::Alphabetical;
         result.seed = 2024;
         return result;
@@ -155,25 +177,32 @@ std::vector<TSampleList> sampleLists()
 int makeSampleLists(const TOptions &options)
 {
     QString error;
-    const std::unique_ptr<TWordTable> loaded = TWordTable::load(options.table, &error);
-    if (!loaded) {
+    const std::unique_ptr<TWordTable> table = TWordTable::load(options.table, &error);
+    if (!table) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    // The table without the words unfit for a lesson, for the real words; the
-    // pseudo-words are checked against the whole dictionary.
-    std::vector<TWordEntry> suitable;
-    for (const TWordEntry &entry : loaded->entries())
-        if (!unsuitableWords().contains(entry.word.toLower()))
-            suitable.push_back(entry);
-    const TWordTable lessonTable(std::move(suitable), loaded->otherForms());
     if (!QDir().mkpath(options.sampleFolder)) {
         std::fprintf(stderr, "%s: cannot be made\n", qPrintable(options.sampleFolder));
         return 1;
     }
     for (const TSampleList &list : sampleLists()) {
-        const TWordTable &table = list.criteria.pseudoWords ? *loaded : lessonTable;
-        const TMadeList made = makeWordList(table, list.criteria);
+        // Real words: three times as many drawn as needed, those unfit for a
+        // lesson or spelled as no German word left out, the first of the rest
+        // taken; so that leaving out a word changes no other.
+        TListCriteria criteria = list.criteria;
+        if (!criteria.pseudoWords) {
+            criteria.count = 3 * kSampleCount;
+            criteria.order = TListCriteria::TOrder::Random;
+        }
+        TMadeList made = makeWordList(*table, criteria);
+        std::erase_if(made.words, [](const TWordEntry &entry) {
+            const QString lower = entry.word.toLower();
+            return unsuitableWords().contains(lower) || !isGermanSpelling(lower);
+        });
+        if (made.words.size() > static_cast<std::size_t>(kSampleCount))
+            made.words.resize(kSampleCount);
+        orderWords(made.words, list.criteria.order);
         QByteArray text;
         for (const TWordEntry &entry : made.words)
             text += entry.word.toUtf8() + '\n';

@@ -1,6 +1,7 @@
 #include "TStepRun.h"
 
 #include "ProcessStatus.h"
+#include "TWordTableSteps.h"
 
 #include "core/CommandError.h"
 #include "core/ProgramRandom.h"
@@ -110,8 +111,30 @@ std::optional<TStepResult> runStepInChild(const QString &self, const QString &st
     return result;
 }
 
+namespace {
+
+// A step on German words: one cold run and `runs` timed ones, the list being the
+// dictionary.
+int runWordTableStep(const TTimedStep &timed, int runs)
+{
+    const double residentBefore = processStatusKilobytes(QStringLiteral("self"), "VmRSS");
+    for (int run = 0; run <= runs; ++run) {
+        const std::optional<double> seconds = timed();
+        if (!seconds)
+            return 1;
+        std::printf("%s %.6f\n", run == 0 ? "cold" : "run", *seconds);
+    }
+    const double peak = processStatusKilobytes(QStringLiteral("self"), "VmHWM");
+    std::printf("peak %.0f\nadded %.0f\n", peak, peak - residentBefore);
+    return 0;
+}
+
+} // namespace
+
 int runStepInThisProcess(const QString &step, const QString &list, int runs)
 {
+    if (const std::optional<TTimedStep> timed = wordTableStep(step, list))
+        return runWordTableStep(*timed, runs);
     const bool load = step == QLatin1String("load");
     const bool withGnuSort = step == QLatin1String("alphabetical-ascending");
     const std::optional<TOrdering> ordering = orderingNamed(step);

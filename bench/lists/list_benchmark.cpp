@@ -5,6 +5,10 @@
 //   tarvenau_list_benchmark --program build-bench/tarvenau [--runs 5] [--quiet-wait 60]
 //       [word-list]
 //   tarvenau_list_benchmark --equal-words-only [--runs 5] [--quiet-wait 60]
+//   tarvenau_list_benchmark --word-table-only [--runs 5] [--quiet-wait 60] [dictionary]
+// The rows of German words (bench/lists/TWordTableSteps.h) time the syllable
+// patterns, the syllables of the whole dictionary, the word table made from its
+// sources and loaded, and the list maker's previews.
 // The collation is the system's: run it with LC_ALL=de_DE.UTF-8 for German.
 //
 // Each step runs in a child process of its own (this program again, with --step),
@@ -14,6 +18,7 @@
 
 #include "TStartupProbe.h"
 #include "TStepRun.h"
+#include "TWordTableSteps.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,6 +48,8 @@ struct TOptions
     QString step; // set in a child
     // Only the lists of many equal words, without the word list and the start-up.
     bool equalWordsOnly = false;
+    // Only the rows of German words (the syllables, the word table, the list maker).
+    bool wordTableOnly = false;
 };
 
 std::optional<TOptions> parseOptions(const QStringList &arguments)
@@ -59,6 +66,8 @@ std::optional<TOptions> parseOptions(const QStringList &arguments)
             options.quietWaitS = std::max(1, arguments[++k].toInt());
         else if (argument == QLatin1String("--equal-words-only"))
             options.equalWordsOnly = true;
+        else if (argument == QLatin1String("--word-table-only"))
+            options.wordTableOnly = true;
         else if (argument == QLatin1String("--step") && hasValue)
             options.step = arguments[++k];
         else if (!argument.startsWith(QLatin1String("--")))
@@ -159,11 +168,13 @@ const TEqualWordsRow kEqualWordsRows[] = {
 };
 
 // The rows of the word list: its steps (in the order run), GNU sort, the start-up.
-void printWordListRows(const std::vector<TStepResult> &results, const std::vector<double> &loads,
-                       const TStartupResult &startup, double startupLoad)
+// The word list's steps are the first `steps` results.
+void printWordListRows(const std::vector<TStepResult> &results, std::size_t steps,
+                       const std::vector<double> &loads, const TStartupResult &startup,
+                       double startupLoad)
 {
     const double gnuSort = median(results[1].sortSeconds);
-    for (std::size_t k = 0; k + std::size(kEqualWordsRows) < results.size(); ++k) {
+    for (std::size_t k = 0; k < steps; ++k) {
         const TStepResult &result = results[k];
         const double typical = median(result.seconds);
         QString target;
@@ -213,12 +224,13 @@ int main(int argc, char *argv[])
     // Figures with a decimal point, whatever the locale; the collation stays the system's.
     std::setlocale(LC_NUMERIC, "C");
     const std::optional<TOptions> options = parseOptions(QCoreApplication::arguments());
-    if (!options ||
-        (options->step.isEmpty() && options->program.isEmpty() && !options->equalWordsOnly)) {
+    if (!options || (options->step.isEmpty() && options->program.isEmpty() &&
+                     !options->equalWordsOnly && !options->wordTableOnly)) {
         std::fprintf(stderr,
                      "usage: %s --program <tarvenau> [--runs N] [--quiet-wait S] [word-list file]\n"
-                     "       %s --equal-words-only [--runs N] [--quiet-wait S]\n",
-                     argv[0], argv[0]);
+                     "       %s --equal-words-only [--runs N] [--quiet-wait S]\n"
+                     "       %s --word-table-only [--runs N] [--quiet-wait S] [dictionary]\n",
+                     argv[0], argv[0], argv[0]);
         return 2;
     }
     if (!options->step.isEmpty())
@@ -235,13 +247,24 @@ int main(int argc, char *argv[])
                     options->runs);
     std::fflush(stdout);
 
+    // The word list's steps, then those of German words, then the lists of equal words.
+    const bool wordList = !options->equalWordsOnly && !options->wordTableOnly;
+    const bool wordTable = !options->equalWordsOnly;
+    const bool equalWords = !options->wordTableOnly;
     QStringList steps;
-    if (!options->equalWordsOnly)
+    if (wordList)
         steps = QStringList{QStringLiteral("load"), QStringLiteral("alphabetical-ascending"),
                             QStringLiteral("alphabetical-descending"),
                             QStringLiteral("length-ascending"), QStringLiteral("shuffle")};
-    for (const TEqualWordsRow &row : kEqualWordsRows)
-        steps << QString::fromLatin1(row.step);
+    const std::size_t wordListSteps = static_cast<std::size_t>(steps.size());
+    if (wordTable)
+        for (std::size_t k = 0; k < kWordTableRowCount; ++k)
+            steps << QString::fromLatin1(kWordTableRows[k].step);
+    const std::size_t wordTableFirst = wordListSteps;
+    const std::size_t equalWordsFirst = static_cast<std::size_t>(steps.size());
+    if (equalWords)
+        for (const TEqualWordsRow &row : kEqualWordsRows)
+            steps << QString::fromLatin1(row.step);
     std::vector<TStepResult> results;
     std::vector<double> loads;
     for (const QString &step : steps) {
@@ -256,7 +279,7 @@ int main(int argc, char *argv[])
     }
     std::optional<TStartupResult> startup;
     double startupLoad = 0;
-    if (!options->equalWordsOnly) {
+    if (wordList) {
         startupLoad = waitForQuietMachine(options->quietWaitS);
         startup = measureStartups(options->program, options->list, options->runs);
         if (!startup) {
@@ -268,9 +291,18 @@ int main(int argc, char *argv[])
     std::printf("\n");
     std::printf("%-28s %10s %10s %22s   %-11s %-7s %s\n", "step", "cold", "median",
                 "peak RSS (+ by step)", "target", "", "other load");
-    const std::size_t equalWordsFirst = results.size() - std::size(kEqualWordsRows);
     if (startup)
-        printWordListRows(results, loads, *startup, startupLoad);
+        printWordListRows(results, wordListSteps, loads, *startup, startupLoad);
+    for (std::size_t k = wordTableFirst; k < equalWordsFirst; ++k) {
+        const TStepResult &result = results[k];
+        const TWordTableRow &row = kWordTableRows[k - wordTableFirst];
+        const double typical = median(result.seconds);
+        const bool target = row.targetSeconds > 0;
+        printRow(row.label, milliseconds(result.coldSeconds), milliseconds(typical),
+                 memoryText(result),
+                 target ? QStringLiteral("<= %1 ms").arg(row.targetSeconds * 1000) : QString(),
+                 target ? verdict(typical <= row.targetSeconds) : QString(), loads[k]);
+    }
     for (std::size_t k = equalWordsFirst; k < results.size(); ++k) {
         const TStepResult &result = results[k];
         const double typical = median(result.seconds);
@@ -280,7 +312,11 @@ int main(int argc, char *argv[])
     }
     if (startup)
         printWordListNotes(*startup);
-    else
+    if (wordTable)
+        std::printf("\nGerman words: the list is the dictionary; the table the program's derived "
+                    "one (Wortschatz.txt).\nThe previews' cold run includes making the "
+                    "table's lookup in any case (pseudo-words).\n");
+    if (equalWords)
         std::printf("\nThe target of the lists of equal words holds for the cold run and the "
                     "median.\n");
     return 0;

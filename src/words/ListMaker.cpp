@@ -144,16 +144,15 @@ TMadeList makeWordList(const TWordTable &table, const TListCriteria &criteria)
         return made;
     }
     const TLetterConditions letters(criteria);
-    const std::vector<TWordEntry> &entries = table.entries();
     const auto matches = [&](std::uint32_t index) {
-        const TWordEntry &entry = entries[index];
-        const qsizetype syllables = entry.syllableCount();
+        const qsizetype syllables = table.syllableCount(index);
         if (syllables < criteria.minSyllables || syllables > criteria.maxSyllables)
             return false;
-        if (entry.letters() < criteria.minLetters || entry.letters() > criteria.maxLetters)
+        const qsizetype length = table.letters(index);
+        if (length < criteria.minLetters || length > criteria.maxLetters)
             return false;
-        if ((criteria.wordClass == TListCriteria::TWordClass::Nouns && !entry.noun) ||
-            (criteria.wordClass == TListCriteria::TWordClass::Others && entry.noun))
+        if ((criteria.wordClass == TListCriteria::TWordClass::Nouns && !table.isNoun(index)) ||
+            (criteria.wordClass == TListCriteria::TWordClass::Others && table.isNoun(index)))
             return false;
         return letters.matches(table.lowerWord(index), table.features(index));
     };
@@ -163,19 +162,20 @@ TMadeList makeWordList(const TWordTable &table, const TListCriteria &criteria)
     std::vector<std::uint32_t> found;
     if (criteria.frequencyLimit > 0) {
         for (std::uint32_t index : table.byRank()) {
-            if (entries[index].rank > criteria.frequencyLimit)
+            if (table.rank(index) > criteria.frequencyLimit)
                 break;
             if (matches(index))
                 found.push_back(index);
         }
     } else {
-        for (std::uint32_t index = 0; index < entries.size(); ++index)
+        const auto size = static_cast<std::uint32_t>(table.size());
+        for (std::uint32_t index = 0; index < size; ++index)
             if (matches(index))
                 found.push_back(index);
         if (criteria.order == TListCriteria::TOrder::MostFrequentFirst)
             std::stable_sort(found.begin(), found.end(), [&](std::uint32_t a, std::uint32_t b) {
                 const auto key = [&](std::uint32_t index) {
-                    const std::int32_t rank = entries[index].rank;
+                    const std::int32_t rank = table.rank(index);
                     return rank > 0 ? rank : INT32_MAX;
                 };
                 return key(a) < key(b);
@@ -197,7 +197,7 @@ TMadeList makeWordList(const TWordTable &table, const TListCriteria &criteria)
     }
     made.words.reserve(count);
     for (std::size_t k = 0; k < count; ++k)
-        made.words.push_back(entries[found[k]]);
+        made.words.push_back(table.entry(found[k]));
     orderWords(made.words, criteria.order);
     return made;
 }

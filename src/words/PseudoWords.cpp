@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <string_view>
 
 namespace {
 
@@ -45,10 +46,55 @@ bool hasVowel(QStringView piece)
                        [](QChar c) { return wordfeatures::isVowel(c.unicode()); });
 }
 
-void sortUnique(TPool &pool)
+} // namespace
+
+bool isGermanSpelling(QStringView piece)
 {
+    static const std::u16string_view vowelRuns[] = {u"a",  u"e",  u"i",  u"o",  u"u",  u"ä",
+                                                    u"ö",  u"ü",  u"aa", u"ee", u"oo", u"ie",
+                                                    u"ei", u"ai", u"au", u"eu", u"äu"};
+    for (qsizetype k = 0; k < piece.size(); ++k) {
+        const char16_t c = piece[k].unicode();
+        const char16_t next = k + 1 < piece.size() ? piece[k + 1].unicode() : 0;
+        if (c == u'y' || (c == u'c' && next != u'h' && next != u'k') || (c == u'q' && next != u'u'))
+            return false;
+        if (!((c >= u'a' && c <= u'z') || wordfeatures::isUmlaut(c) || c == u'ß'))
+            return false;
+        if (!wordfeatures::isVowel(c) || (k > 0 && wordfeatures::isVowel(piece[k - 1].unicode())))
+            continue;
+        qsizetype end = k;
+        while (end < piece.size() && wordfeatures::isVowel(piece[end].unicode()))
+            ++end;
+        const std::u16string_view run(reinterpret_cast<const char16_t *>(piece.utf16()) + k,
+                                      static_cast<std::size_t>(end - k));
+        if (std::find(std::begin(vowelRuns), std::end(vowelRuns), run) == std::end(vowelRuns))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The pieces in a fixed order (never a hash's), each once. Where enough pieces
+// come from two source words or more, only those: a piece of a single word is
+// often a rare one.
+void keepCommon(TPool &pool)
+{
+    constexpr std::size_t kEnoughCommon = 30;
     std::sort(pool.begin(), pool.end());
-    pool.erase(std::unique(pool.begin(), pool.end()), pool.end());
+    TPool common;
+    TPool once;
+    for (std::size_t k = 0; k < pool.size();) {
+        std::size_t next = k + 1;
+        while (next < pool.size() && pool[next] == pool[k])
+            ++next;
+        (next - k >= 2 ? common : once).push_back(pool[k]);
+        k = next;
+    }
+    if (common.size() < kEnoughCommon)
+        common.insert(common.end(), once.begin(), once.end());
+    std::sort(common.begin(), common.end());
+    pool = std::move(common);
 }
 
 // The pieces of the source words, each once, in a fixed order (never a hash's).
@@ -60,14 +106,14 @@ TPools sourcePieces(const TWordTable &table, const TListCriteria &criteria)
             : INT32_MAX;
     TPools pools;
     for (std::uint32_t index : table.byRank()) {
-        const TWordEntry &entry = table.entries()[index];
-        if (entry.rank > limit)
+        if (table.rank(index) > limit)
             break;
-        if ((criteria.wordClass == TListCriteria::TWordClass::Nouns && !entry.noun) ||
-            (criteria.wordClass == TListCriteria::TWordClass::Others && entry.noun))
+        if ((criteria.wordClass == TListCriteria::TWordClass::Nouns && !table.isNoun(index)) ||
+            (criteria.wordClass == TListCriteria::TWordClass::Others && table.isNoun(index)))
             continue;
         const QStringView lower = table.lowerWord(index);
-        if (entry.splits.empty()) {
+        const auto splits = table.splits(index);
+        if (splits.empty()) {
             const auto vowel = std::find_if(lower.begin(), lower.end(), [](QChar c) {
                 return wordfeatures::isVowel(c.unicode());
             });
@@ -79,31 +125,57 @@ TPools sourcePieces(const TWordTable &table, const TListCriteria &criteria)
             continue;
         }
         qsizetype start = 0;
-        for (std::size_t k = 0; k <= entry.splits.size(); ++k) {
-            const qsizetype end = k < entry.splits.size() ? entry.splits[k] : lower.size();
+        for (std::size_t k = 0; k <= splits.size(); ++k) {
+            const qsizetype end = k < splits.size() ? splits[k] : lower.size();
             const QStringView piece = lower.sliced(start, end - start);
             start = end;
             if (!hasVowel(piece))
                 continue;
-            const TPlace place = k == 0 ? First : k == entry.splits.size() ? Last : Middle;
+            const TPlace place = k == 0 ? First : k == splits.size() ? Last : Middle;
             if (place != First && !beginsWithConsonant(piece))
                 continue;
             pools[place].push_back(piece.toString());
         }
     }
-    for (TPool &pool : pools)
-        sortUnique(pool);
+    for (TPool &pool : pools) {
+        std::erase_if(pool, [](const QString &piece) { return !isGermanSpelling(piece); });
+        keepCommon(pool);
+    }
     return pools;
 }
 
-// Letters that meet at a joint and read otherwise than in their syllables:
-// "s|ch" as sch, "c|h" and "c|k" as ch and ck.
+// The consonant sounds at the end or start of a piece: sch, ch and ck count as one.
+qsizetype consonantSounds(QStringView letters)
+{
+    qsizetype sounds = 0;
+    for (qsizetype k = 0; k < letters.size(); ++k) {
+        if (letters.sliced(k).startsWith(u"sch"))
+            k += 2;
+        else if (letters.sliced(k).startsWith(u"ch") || letters.sliced(k).startsWith(u"ck"))
+            k += 1;
+        ++sounds;
+    }
+    return sounds;
+}
+
+// Whether two pieces meet badly: letters that read otherwise together ("s|ch"
+// as sch), an h after a vowel that is no lengthening h ("ih|schenk"), or more
+// than three consonant sounds in a row ("hung|mens").
 bool badJoint(QStringView before, QStringView after)
 {
-    const QChar last = before.back();
-    if (last == u's' && after.startsWith(u"ch"))
+    if (before.back() == u's' && after.startsWith(u"ch"))
         return true;
-    return last == u'c' && (after.front() == u'h' || after.front() == u'k');
+    const auto consonants = [](QChar c) {
+        return !wordfeatures::isVowel(c.unicode());
+    };
+    const qsizetype coda =
+        std::find_if_not(before.rbegin(), before.rend(), consonants) - before.rbegin();
+    const qsizetype onset =
+        std::find_if_not(after.begin(), after.end(), consonants) - after.begin();
+    if (coda == 1 && before.size() > 1 && before.back() == u'h' &&
+        !QStringView(u"lmnr").contains(after.front()))
+        return true;
+    return consonantSounds(before.last(coda)) + consonantSounds(after.first(onset)) > 3;
 }
 
 // What one condition asks a piece in a place to have: a beginning, an

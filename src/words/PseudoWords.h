@@ -21,3 +21,9 @@
 // no rank. matching: how many could be made, at most the count; each word is
 // tried a bounded number of times.
 TMadeList makePseudoWords(const TWordTable &table, const TListCriteria &criteria);
+
+// Whether a word or syllable in lower case is spelled as German syllables are:
+// the letters a to z, the umlauts and ß, c only in ch and ck, q only in qu, no
+// y, and each run of vowels one vowel, a doubled one, ie or a diphthong. Loan
+// words' syllables ("cow", "con", "sym", "lou") read otherwise.
+bool isGermanSpelling(QStringView lower);

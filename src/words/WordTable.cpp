@@ -1,6 +1,6 @@
 #include "words/WordTable.h"
 
-#include "words/WordFeatures.h"
+#include "words/ListConditions.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,8 +12,7 @@
 namespace {
 
 const QByteArray kHeader = QByteArrayLiteral("#Wortschatz 1");
-// Longer entries are no words (and their splits would not fit).
-constexpr qsizetype kMaxLetters = 200;
+constexpr qsizetype kMaxLetters = TWordTable::kMaxLetters;
 
 QString quoted(const QString &path)
 {
@@ -26,15 +25,16 @@ QString badLineText(qsizetype line)
 }
 
 // A number of digits alone, or nullopt.
-std::optional<std::int64_t> number(QStringView digits, std::int64_t limit)
+template <typename TDigits> std::optional<std::int64_t> number(TDigits digits, std::int64_t limit)
 {
     if (digits.isEmpty() || digits.size() > 10)
         return std::nullopt;
     std::int64_t value = 0;
     for (QChar c : digits) {
-        if (c < u'0' || c > u'9')
+        const char16_t digit = QChar(c).unicode();
+        if (digit < u'0' || digit > u'9')
             return std::nullopt;
-        value = value * 10 + (c.unicode() - u'0');
+        value = value * 10 + (digit - u'0');
     }
     if (value > limit)
         return std::nullopt;
@@ -84,58 +84,111 @@ std::optional<TWordEntry> TWordEntry::fromMarked(QStringView marked, std::int32_
     return entry;
 }
 
-TWordTable::TWordTable(std::vector<TWordEntry> entries, QStringList otherForms)
-    : FEntries(std::move(entries)), FOtherForms(std::move(otherForms))
+TWordTable::TWordTable(const std::vector<TWordEntry> &entries, const QStringList &otherForms)
 {
-    prepare();
+    FRecords.reserve(entries.size());
+    for (const TWordEntry &entry : entries) {
+        if (entry.word.isEmpty() || entry.word.size() > kMaxLetters)
+            continue;
+        std::vector<std::uint8_t> splits(entry.splits.begin(), entry.splits.end());
+        add(entry.word, splits.data(), splits.size(), entry.rank, entry.noun);
+    }
+    FOtherForms = otherForms;
+    finish();
 }
 
 TWordTable::~TWordTable() = default;
 
-void TWordTable::prepare()
+void TWordTable::add(QStringView word, const std::uint8_t *splits, std::size_t splitCount,
+                     std::int32_t rank, bool noun)
 {
-    qsizetype total = 0;
-    for (const TWordEntry &entry : FEntries)
-        total += entry.word.size();
-    for (const QString &form : FOtherForms)
-        total += form.size();
-    FLower.reserve(total);
-    FInfo.reserve(FEntries.size() + static_cast<std::size_t>(FOtherForms.size()));
-    const auto add = [this](const QString &word) {
-        TInfo info;
-        info.lowerStart = static_cast<std::uint32_t>(FLower.size());
-        info.letters = static_cast<std::uint16_t>(std::min<qsizetype>(word.size(), UINT16_MAX));
-        for (QChar c : word)
-            FLower.append(c.toLower());
-        const QStringView lower = QStringView(FLower).sliced(info.lowerStart, info.letters);
-        using namespace wordfeatures;
-        info.features =
-            static_cast<std::uint8_t>((hasUmlaut(lower) ? HasUmlaut : 0) |
-                                      (hasDoubleConsonant(lower) ? HasDoubleConsonant : 0) |
-                                      (hasLengtheningH(lower) ? HasLengtheningH : 0));
-        FInfo.push_back(info);
-    };
-    for (const TWordEntry &entry : FEntries)
-        add(entry.word);
-    for (const QString &form : FOtherForms)
-        add(form);
+    TRecord record;
+    record.lowerStart = static_cast<std::uint32_t>(FLowerUsed);
+    record.splitsStart = static_cast<std::uint32_t>(FSplits.size());
+    record.rank = rank;
+    record.letters = static_cast<std::uint8_t>(word.size());
+    record.splitCount = static_cast<std::uint8_t>(splitCount);
+    // The buffer grows without setting its new characters, and shrinks at the end.
+    if (FLower.size() < FLowerUsed + word.size())
+        FLower.resize(std::max(2 * FLower.size(), FLowerUsed + word.size()));
+    char16_t *const lower = reinterpret_cast<char16_t *>(FLower.data()) + FLowerUsed;
+    bool capitalFirst = false;
+    bool irregular = false;
+    for (qsizetype k = 0; k < word.size(); ++k) {
+        const char16_t c = word[k].unicode();
+        lower[k] = c < 0x80 ? (c >= u'A' && c <= u'Z' ? c + 32 : c) : QChar::toLower(c);
+        if (lower[k] != c) {
+            if (k == 0 && QChar::toUpper(lower[k]) == c)
+                capitalFirst = true;
+            else
+                irregular = true;
+        }
+    }
+    FLowerUsed += word.size();
+    if (irregular)
+        FIrregular.insert(static_cast<std::uint32_t>(FRecords.size()), word.toString());
+    record.features = wordFeatures(QStringView(lower, word.size()));
+    record.flags = static_cast<std::uint8_t>((noun ? Noun : 0) | (capitalFirst ? CapitalFirst : 0) |
+                                             (irregular ? Irregular : 0));
+    FSplits.insert(FSplits.end(), splits, splits + splitCount);
+    FRecords.push_back(record);
+}
 
-    for (std::size_t k = 0; k < FEntries.size(); ++k)
-        if (FEntries[k].rank > 0)
+void TWordTable::finish()
+{
+    FLower.resize(FLowerUsed);
+    FOtherStarts.reserve(static_cast<std::size_t>(FOtherForms.size()) + 1);
+    for (const QString &form : FOtherForms) {
+        FOtherStarts.push_back(static_cast<std::uint32_t>(FLower.size()));
+        FLower.append(form.toLower());
+    }
+    FOtherStarts.push_back(static_cast<std::uint32_t>(FLower.size()));
+    for (std::size_t k = 0; k < FRecords.size(); ++k)
+        if (FRecords[k].rank > 0)
             FByRank.push_back(static_cast<std::uint32_t>(k));
     std::stable_sort(FByRank.begin(), FByRank.end(), [this](std::uint32_t a, std::uint32_t b) {
-        return FEntries[a].rank < FEntries[b].rank;
+        return FRecords[a].rank < FRecords[b].rank;
     });
+}
+
+TWordEntry TWordTable::entry(qsizetype index) const
+{
+    const TRecord &record = this->record(index);
+    TWordEntry entry;
+    if (record.flags & Irregular)
+        entry.word = FIrregular.value(static_cast<std::uint32_t>(index));
+    else {
+        entry.word = lowerWord(index).toString();
+        if (record.flags & CapitalFirst)
+            entry.word[0] = entry.word[0].toUpper();
+    }
+    const auto positions = splits(index);
+    entry.splits.assign(positions.begin(), positions.end());
+    entry.rank = record.rank;
+    entry.noun = record.flags & Noun;
+    return entry;
+}
+
+std::vector<TWordEntry> TWordTable::entries() const
+{
+    std::vector<TWordEntry> all;
+    all.reserve(FRecords.size());
+    for (qsizetype k = 0; k < size(); ++k)
+        all.push_back(entry(k));
+    return all;
 }
 
 bool TWordTable::containsAnyCase(QStringView word) const
 {
     std::call_once(FAnyCaseMade, [this] {
-        FAnyCase.reserve(static_cast<qsizetype>(FInfo.size()));
-        for (const TInfo &info : FInfo)
-            FAnyCase.insert(QStringView(FLower).sliced(info.lowerStart, info.letters));
+        FAnyCase.reserve(size() + FOtherForms.size());
+        for (qsizetype k = 0; k < size(); ++k)
+            FAnyCase.insert(lowerWord(k));
+        for (std::size_t k = 0; k + 1 < FOtherStarts.size(); ++k)
+            FAnyCase.insert(
+                QStringView(FLower).sliced(FOtherStarts[k], FOtherStarts[k + 1] - FOtherStarts[k]));
     });
-    if (word.size() > kMaxLetters)
+    if (word.isEmpty() || word.size() > kMaxLetters)
         return false;
     char16_t lower[kMaxLetters];
     for (qsizetype k = 0; k < word.size(); ++k)
@@ -146,11 +199,11 @@ bool TWordTable::containsAnyCase(QStringView word) const
 QByteArray TWordTable::derivedText() const
 {
     QString text = QString::fromLatin1(kHeader) +
-                   QStringLiteral(" %1 %2\n").arg(FEntries.size()).arg(FOtherForms.size());
-    for (const TWordEntry &entry : FEntries) {
-        text += entry.marked();
-        if (entry.rank > 0)
-            text += QLatin1Char('\t') + QString::number(entry.rank);
+                   QStringLiteral(" %1 %2\n").arg(size()).arg(FOtherForms.size());
+    for (qsizetype k = 0; k < size(); ++k) {
+        text += entry(k).marked();
+        if (rank(k) > 0)
+            text += QLatin1Char('\t') + QString::number(rank(k));
         text += QLatin1Char('\n');
     }
     for (const QString &form : FOtherForms)
@@ -187,6 +240,42 @@ std::unique_ptr<TWordTable> TWordTable::load(const QString &path, QString *error
     return table;
 }
 
+namespace {
+
+// The next character of UTF-8 text of the Basic Multilingual Plane at `at`,
+// moving past it; 0 for a bad or cut sequence, or a character beyond.
+char16_t nextCharacter(const char *&at, const char *end)
+{
+    const auto byte = [](char c) {
+        return static_cast<unsigned char>(c);
+    };
+    const unsigned first = byte(*at++);
+    if (first < 0x80)
+        return static_cast<char16_t>(first);
+    const auto continuation = [&](unsigned &value) {
+        if (at == end || (byte(*at) & 0xC0) != 0x80)
+            return false;
+        value = (value << 6) | (byte(*at++) & 0x3F);
+        return true;
+    };
+    unsigned value = 0;
+    if ((first & 0xE0) == 0xC0) {
+        value = first & 0x1F;
+        if (!continuation(value) || value < 0x80)
+            return 0;
+    } else if ((first & 0xF0) == 0xE0) {
+        value = first & 0x0F;
+        if (!continuation(value) || !continuation(value) || value < 0x800 ||
+            (value >= 0xD800 && value <= 0xDFFF))
+            return 0;
+    } else {
+        return 0;
+    }
+    return static_cast<char16_t>(value);
+}
+
+} // namespace
+
 std::unique_ptr<TWordTable> TWordTable::fromText(const QByteArray &bytes, QString *error)
 {
     const auto fail = [error](const QString &reason) {
@@ -208,54 +297,72 @@ std::unique_ptr<TWordTable> TWordTable::fromText(const QByteArray &bytes, QStrin
     if (!bytes.endsWith('\n'))
         return fail(QStringLiteral("Die letzte Zeile ist abgeschnitten."));
 
-    const QString text =
-        QString::fromUtf8(bytes.constData() + headerEnd + 1, bytes.size() - headerEnd - 1);
-    std::vector<TWordEntry> entries;
-    entries.reserve(static_cast<std::size_t>(entryCount));
-    QStringList others;
-    others.reserve(static_cast<qsizetype>(otherCount));
-    const QChar *const data = text.constData();
-    const qsizetype size = text.size();
+    auto table = std::unique_ptr<TWordTable>(new TWordTable);
+    table->FRecords.reserve(static_cast<std::size_t>(entryCount));
+    // Room for as many letters as the file has bytes, and a few splits a word:
+    // pages never written to take no memory.
+    table->FLower.resize(bytes.size());
+    table->FSplits.reserve(static_cast<std::size_t>(entryCount) * 5);
+    table->FOtherForms.reserve(static_cast<qsizetype>(otherCount));
+    char16_t word[kMaxLetters];
+    std::uint8_t splits[kMaxLetters];
+    const char *at = bytes.constData() + headerEnd + 1;
+    const char *const end = bytes.constData() + bytes.size();
     qsizetype line = 1;
-    for (qsizetype start = 0; start < size;) {
+    while (at != end) {
         ++line;
-        qsizetype end = start;
-        while (data[end] != u'\n')
-            ++end; // the text ends with '\n'
-        const QStringView content(data + start, end - start);
-        start = end + 1;
-        if (content.startsWith(u'!')) {
-            const QStringView form = content.sliced(1);
-            if (form.isEmpty() || form.size() > kMaxLetters ||
-                !std::all_of(form.begin(), form.end(), [](QChar c) { return c.isLetter(); }))
-                return fail(badLineText(line));
-            others.append(form.toString());
-            continue;
-        }
-        if (!others.isEmpty())
+        const bool other = *at == '!';
+        if (other)
+            ++at;
+        if (!other && !table->FOtherForms.isEmpty())
             return fail(badLineText(line)); // an entry after the other forms
-        const qsizetype tab = content.indexOf(u'\t');
+        qsizetype letters = 0;
+        std::size_t splitCount = 0;
+        bool pieceEmpty = true;
+        while (*at != '\n' && *at != '\t') { // the text ends with '\n'
+            if (*at == '|' && !other) {
+                if (pieceEmpty)
+                    return fail(badLineText(line));
+                splits[splitCount++] = static_cast<std::uint8_t>(letters);
+                pieceEmpty = true;
+                ++at;
+                continue;
+            }
+            const char16_t c = nextCharacter(at, end);
+            if (letters == kMaxLetters || !QChar(c).isLetter())
+                return fail(badLineText(line));
+            word[letters++] = c;
+            pieceEmpty = false;
+        }
+        if (pieceEmpty)
+            return fail(badLineText(line));
         std::int32_t rank = 0;
-        if (tab >= 0) {
-            const std::optional<std::int64_t> value = number(content.sliced(tab + 1), INT32_MAX);
-            if (!value || *value == 0)
+        if (*at == '\t') {
+            const char *digits = ++at;
+            while (*at != '\n')
+                ++at;
+            const std::optional<std::int64_t> value =
+                number(QLatin1StringView(digits, at - digits), INT32_MAX);
+            if (other || !value || *value == 0)
                 return fail(badLineText(line));
             rank = static_cast<std::int32_t>(*value);
         }
-        std::optional<TWordEntry> entry =
-            TWordEntry::fromMarked(tab < 0 ? content : content.first(tab), rank);
-        if (!entry)
-            return fail(badLineText(line));
-        entries.push_back(std::move(*entry));
+        ++at; // the '\n'
+        const QStringView text(word, letters);
+        if (other)
+            table->FOtherForms.append(text.toString());
+        else
+            table->add(text, splits, splitCount, rank, QChar(word[0]).isUpper());
     }
-    if (static_cast<std::int64_t>(entries.size()) != entryCount ||
-        static_cast<std::int64_t>(others.size()) != otherCount)
+    if (static_cast<std::int64_t>(table->FRecords.size()) != entryCount ||
+        static_cast<std::int64_t>(table->FOtherForms.size()) != otherCount)
         return fail(QStringLiteral("Sie enthält %1 von %2 Wörtern und %3 von %4 anderen Formen.")
-                        .arg(entries.size())
+                        .arg(table->FRecords.size())
                         .arg(entryCount)
-                        .arg(others.size())
+                        .arg(table->FOtherForms.size())
                         .arg(otherCount));
-    return std::make_unique<TWordTable>(std::move(entries), std::move(others));
+    table->finish();
+    return table;
 }
 
 QString wordTablePath(const QString &executablePath)

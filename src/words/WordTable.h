@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 // The German word table: every form of the system's German dictionary
@@ -46,28 +48,40 @@ struct TWordEntry
     static std::optional<TWordEntry> fromMarked(QStringView marked, std::int32_t rank = 0);
 };
 
+// The table keeps its entries compact (the words in lower case one after the
+// other, a record of 16 bytes each, the splits as bytes) and makes a
+// TWordEntry when asked: a whole dictionary takes about 16 MB.
 class TWordTable
 {
 public:
+    // The longest entry, in letters.
+    static constexpr qsizetype kMaxLetters = 200;
+
     // The derived table; nullptr and the reason (German, for a message) when it
     // cannot be read, is no word table, has a bad line or is cut short.
     static std::unique_ptr<TWordTable> load(const QString &path, QString *error);
     // The same from the file's bytes.
     static std::unique_ptr<TWordTable> fromText(const QByteArray &text, QString *error);
     // From entries given directly (tests, the tool that makes the derived table);
-    // otherForms: forms of the dictionary that are no entries.
-    explicit TWordTable(std::vector<TWordEntry> entries, QStringList otherForms = {});
+    // otherForms: forms of the dictionary that are no entries. An entry that is
+    // empty or longer than kMaxLetters is left out.
+    explicit TWordTable(const std::vector<TWordEntry> &entries, const QStringList &otherForms = {});
     ~TWordTable();
+    TWordTable(const TWordTable &) = delete;
+    TWordTable &operator=(const TWordTable &) = delete;
 
-    const std::vector<TWordEntry> &entries() const { return FEntries; }
-    qsizetype size() const { return static_cast<qsizetype>(FEntries.size()); }
+    qsizetype size() const { return static_cast<qsizetype>(FRecords.size()); }
+    TWordEntry entry(qsizetype index) const;
+    // All entries, made anew: for the tool and tests, not for the whole table
+    // where speed counts.
+    std::vector<TWordEntry> entries() const;
     const QStringList &otherForms() const { return FOtherForms; }
     // Whether the table has this form, in any case, as an entry or another form.
     bool containsAnyCase(QStringView word) const;
     // The derived table's text, as load() reads it.
     QByteArray derivedText() const;
 
-    // For the list maker: the entry in lower case, and what it contains.
+    // For the list maker: an entry's parts without making it.
     enum TFeature : std::uint8_t
     {
         HasUmlaut = 1,
@@ -76,30 +90,58 @@ public:
     };
     QStringView lowerWord(qsizetype index) const
     {
-        const TInfo &info = FInfo[static_cast<std::size_t>(index)];
-        return QStringView(FLower).sliced(info.lowerStart, info.letters);
+        const TRecord &record = FRecords[static_cast<std::size_t>(index)];
+        return QStringView(FLower).sliced(record.lowerStart, record.letters);
     }
-    std::uint8_t features(qsizetype index) const
+    std::uint8_t features(qsizetype index) const { return record(index).features; }
+    std::int32_t rank(qsizetype index) const { return record(index).rank; }
+    bool isNoun(qsizetype index) const { return record(index).flags & Noun; }
+    qsizetype letters(qsizetype index) const { return record(index).letters; }
+    qsizetype syllableCount(qsizetype index) const { return record(index).splitCount + 1; }
+    // Where its syllables begin, after the first.
+    std::basic_string_view<std::uint8_t> splits(qsizetype index) const
     {
-        return FInfo[static_cast<std::size_t>(index)].features;
+        const TRecord &record = FRecords[static_cast<std::size_t>(index)];
+        return {FSplits.data() + record.splitsStart, record.splitCount};
     }
     // The ranked entries' indices, most frequent first (equal ranks in table order).
     const std::vector<std::uint32_t> &byRank() const { return FByRank; }
 
 private:
-    void prepare();
-
-    struct TInfo
+    TWordTable() = default;
+    enum TFlag : std::uint8_t
+    {
+        Noun = 1,
+        CapitalFirst = 2, // the word is its lower case with a capital first letter
+        Irregular = 4,    // the word is neither: in FIrregular
+    };
+    struct TRecord
     {
         std::uint32_t lowerStart = 0;
-        std::uint16_t letters = 0;
+        std::uint32_t splitsStart = 0;
+        std::int32_t rank = 0;
+        std::uint8_t letters = 0;
+        std::uint8_t splitCount = 0;
         std::uint8_t features = 0;
+        std::uint8_t flags = 0;
     };
-    std::vector<TWordEntry> FEntries;
-    QStringList FOtherForms;
-    // All entries and then all other forms in lower case, one after the other.
+    const TRecord &record(qsizetype index) const
+    {
+        return FRecords[static_cast<std::size_t>(index)];
+    }
+    // Adds an entry: its letters as written, its splits, rank and noun flag.
+    void add(QStringView word, const std::uint8_t *splits, std::size_t splitCount,
+             std::int32_t rank, bool noun);
+    void finish();
+
+    // All entries in lower case, one after the other, then the other forms.
     QString FLower;
-    std::vector<TInfo> FInfo;
+    qsizetype FLowerUsed = 0; // while the entries are added
+    std::vector<TRecord> FRecords;
+    std::vector<std::uint8_t> FSplits;
+    QHash<std::uint32_t, QString> FIrregular;
+    QStringList FOtherForms;
+    std::vector<std::uint32_t> FOtherStarts; // into FLower, one more than the forms
     std::vector<std::uint32_t> FByRank;
     // The lower-case forms, made on the first containsAnyCase().
     mutable std::once_flag FAnyCaseMade;

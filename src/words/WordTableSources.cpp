@@ -26,8 +26,8 @@ std::optional<QString> readText(const QString &path, QString *error)
 
 bool isTableWord(QStringView form)
 {
-    // Longer forms would be no words a list is made of, nor fit the derived table.
-    if (form.isEmpty() || form.size() > 100)
+    // Longer forms would not fit the table.
+    if (form.isEmpty() || form.size() > TWordTable::kMaxLetters)
         return false;
     bool vowel = false;
     for (qsizetype k = 0; k < form.size(); ++k) {
@@ -90,5 +90,5 @@ std::unique_ptr<TWordTable> buildWordTable(const QString &dictionaryPath,
         });
     for (std::thread &worker : workers)
         worker.join();
-    return std::make_unique<TWordTable>(std::move(entries), std::move(others));
+    return std::make_unique<TWordTable>(entries, others);
 }

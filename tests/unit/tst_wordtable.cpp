@@ -557,8 +557,8 @@ private slots:
         QVERIFY2(loaded, qPrintable(error));
         QCOMPARE(loaded->size(), table.size());
         for (qsizetype k = 0; k < table.size(); ++k) {
-            const TWordEntry &entry = table.entries()[static_cast<std::size_t>(k)];
-            const TWordEntry &read = loaded->entries()[static_cast<std::size_t>(k)];
+            const TWordEntry entry = table.entry(k);
+            const TWordEntry read = loaded->entry(k);
             QCOMPARE(read.marked(), entry.marked());
             QCOMPARE(read.rank, entry.rank);
             QCOMPARE(read.noun, entry.noun);
@@ -628,8 +628,8 @@ private slots:
         if (reason.isEmpty()) {
             QVERIFY2(table, qPrintable(error));
             QCOMPARE(table->size(), 2);
-            QCOMPARE(table->entries().front().marked(), QStringLiteral("Ra|di|o"));
-            QCOMPARE(table->entries().front().rank, 5);
+            QCOMPARE(table->entry(0).marked(), QStringLiteral("Ra|di|o"));
+            QCOMPARE(table->entry(0).rank, 5);
             return;
         }
         QVERIFY(!table);
