@@ -4,6 +4,7 @@
 # and prints one table with the targets.
 #   bench/run-list-benchmark.sh [--runs 5] [--quiet-wait 60] [word-list file]
 #   bench/run-list-benchmark.sh --equal-words-only [--runs 5]   (only the lists of equal words)
+#   bench/run-list-benchmark.sh --word-table-only [--runs 5]    (only the rows of German words)
 # The default list is /usr/share/dict/ngerman (wngerman). Everything runs in the
 # German locale, so that the program's collation is German like GNU sort's. The
 # packages and the locale are set up by ./run.sh bench-lists, which then runs this.
