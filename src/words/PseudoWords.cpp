@@ -48,6 +48,20 @@ bool hasVowel(QStringView piece)
 
 } // namespace
 
+bool hasOffensiveStem(QStringView lower)
+{
+    // Made of syllables of everyday spoken words, a pseudo-word can still spell
+    // a swear word inside it ("arsch|tus"); a reading lesson has no use for it.
+    static const std::u16string_view stems[] = {
+        u"arsch", u"fick", u"fotz",   u"geil",   u"hure",   u"kack",    u"kotz", u"muschi", u"nazi",
+        u"nutte", u"piss", u"pimmel", u"scheis", u"scheiß", u"schlamp", u"titt", u"wichs"};
+    const std::u16string_view word(reinterpret_cast<const char16_t *>(lower.utf16()),
+                                   static_cast<std::size_t>(lower.size()));
+    return std::any_of(std::begin(stems), std::end(stems), [&word](std::u16string_view stem) {
+        return word.find(stem) != std::u16string_view::npos;
+    });
+}
+
 bool isGermanSpelling(QStringView piece)
 {
     static const std::u16string_view vowelRuns[] = {u"a",  u"e",  u"i",  u"o",  u"u",  u"ä",
@@ -313,7 +327,8 @@ private:
         }
         if (lower.size() < FCriteria.minLetters || lower.size() > FCriteria.maxLetters)
             return std::nullopt;
-        if (!FConditions.matches(lower, wordFeatures(lower)) || FTable.containsAnyCase(lower))
+        if (!FConditions.matches(lower, wordFeatures(lower)) || FTable.containsAnyCase(lower) ||
+            hasOffensiveStem(lower))
             return std::nullopt;
         entry.noun = FCriteria.wordClass == TListCriteria::TWordClass::Nouns;
         entry.word = entry.noun ? lower.front().toUpper() + lower.sliced(1) : lower;

@@ -16,7 +16,8 @@
 // that has what "enthält" asks for (one alternative, drawn for each word), one
 // that begins as asked and one with an umlaut, if asked, are put in a place
 // where real words have them. None is a form of the table in any case, none
-// comes twice, and the same criteria and seed give the same words. Nouns begin
+// comes twice, none spells a swear word inside it (hasOffensiveStem), and the
+// same criteria and seed give the same words. Nouns begin
 // with a capital letter, the other classes and "alle" are lower case; they have
 // no rank. matching: how many could be made, at most the count; each word is
 // tried a bounded number of times.
@@ -27,3 +28,6 @@ TMadeList makePseudoWords(const TWordTable &table, const TListCriteria &criteria
 // y, and each run of vowels one vowel, a doubled one, ie or a diphthong. Loan
 // words' syllables ("cow", "con", "sym", "lou") read otherwise.
 bool isGermanSpelling(QStringView lower);
+
+// Whether a word in lower case has a swear word's stem in it ("arsch", "fick", ...).
+bool hasOffensiveStem(QStringView lower);

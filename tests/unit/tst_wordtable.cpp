@@ -1,3 +1,4 @@
+#include "words/PseudoWords.h"
 #include "words/Syllables.h"
 #include "words/WordTable.h"
 #include "words/WordTableSources.h"
@@ -454,6 +455,29 @@ private slots:
         QCOMPARE(wordsOf(makeWordList(fixtureTable(), criteria)), first);
         criteria.seed = 99;
         QVERIFY(wordsOf(makeWordList(table, criteria)) != first);
+    }
+
+    // Made of syllables of real words, a pseudo-word still never spells a swear
+    // word: the table's only syllables would make "ar|schen" and "fi|ckel".
+    void pseudoWordsSpellNoSwearWord()
+    {
+        std::vector<TWordEntry> entries;
+        for (const char16_t *marked : {u"ar|men", u"ta|schen", u"fi|scher", u"Ha|ckel"})
+            entries.push_back(*TWordEntry::fromMarked(QStringView(marked), 1));
+        const TWordTable table(std::move(entries));
+        TListCriteria criteria;
+        criteria.pseudoWords = true;
+        criteria.frequencyLimit = 0;
+        criteria.minSyllables = 2;
+        criteria.maxSyllables = 2;
+        criteria.maxLetters = 12;
+        criteria.count = 100;
+        const QStringList words = wordsOf(makeWordList(table, criteria));
+        QVERIFY(!words.isEmpty());
+        for (const QString &word : words)
+            QVERIFY2(!hasOffensiveStem(word), qPrintable(word));
+        QVERIFY(hasOffensiveStem(u"arschen"));
+        QVERIFY(!hasOffensiveStem(u"taschen"));
     }
 
     // Criteria no syllable of the table can meet: no pseudo-word, and no hang.
