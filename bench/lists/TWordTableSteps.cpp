@@ -1,9 +1,12 @@
 #include "TWordTableSteps.h"
 
+#include "frmListMaker/TListMakerForm.h"
+#include "widgets/TPrompter.h"
 #include "words/Syllables.h"
 #include "words/WordTable.h"
 #include "words/WordTableSources.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -18,6 +21,7 @@ const TWordTableRow kWordTableRows[] = {
     {"preview-typical", "preview, typical criteria", 0.050},
     {"preview-all-words", "preview, all words", 0.050},
     {"preview-pseudo-words", "preview, pseudo-words", 0.050},
+    {"list-dialog", "list dialog open with table", 0.300},
 };
 const std::size_t kWordTableRowCount = std::size(kWordTableRows);
 
@@ -125,6 +129,30 @@ std::optional<TTimedStep> wordTableStep(const QString &step, const QString &dict
             const double seconds = secondsOf(timer);
             if (!table) {
                 std::fprintf(stderr, "%s\n", qPrintable(error));
+                return std::nullopt;
+            }
+            return seconds;
+        };
+    if (step == QLatin1String("list-dialog"))
+        // "Liste zusammenstellen…" the first time: the table read, the dialog made
+        // with its first preview, shown and painted (offscreen).
+        return []() -> std::optional<double> {
+            QElapsedTimer timer;
+            timer.start();
+            QString error;
+            const std::unique_ptr<TWordTable> table =
+                TWordTable::load(QStringLiteral(TARVENAU_BENCH_WORD_TABLE), &error);
+            if (!table) {
+                std::fprintf(stderr, "%s\n", qPrintable(error));
+                return std::nullopt;
+            }
+            TWidgetPrompter prompter;
+            TListMakerForm form(*table, TListCriteria(), prompter);
+            form.show();
+            QCoreApplication::processEvents();
+            const double seconds = secondsOf(timer);
+            if (form.madeList().words.empty()) {
+                std::fprintf(stderr, "the dialog's preview made no list\n");
                 return std::nullopt;
             }
             return seconds;

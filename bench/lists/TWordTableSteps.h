@@ -7,15 +7,15 @@
 
 // The steps of the list benchmark on German words: the syllable patterns, the
 // syllables of the whole dictionary, the word table made from its sources and
-// loaded, and the list maker's preview over the whole table.
+// loaded, the list maker's preview over the whole table, and its dialog opened
+// (that step needs a QApplication: the benchmark makes one, offscreen, for it).
 struct TWordTableRow
 {
     const char *step;
     const char *label;
     double targetSeconds; // 0: no target
 };
-// In the order they run and are printed. The dialog that makes lists will get a
-// row of its own here (its step in wordTableStep()).
+// In the order they run and are printed.
 extern const TWordTableRow kWordTableRows[];
 extern const std::size_t kWordTableRowCount;
 

@@ -20,6 +20,7 @@
 #include "TStepRun.h"
 #include "TWordTableSteps.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,6 +30,8 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 #include <unistd.h>
@@ -220,7 +223,17 @@ void printWordListNotes(const TStartupResult &startup)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    // The step that opens the list dialog needs widgets: an application of
+    // them, offscreen; every other step a plain one.
+    bool dialog = false;
+    for (int k = 1; k + 1 < argc; ++k)
+        dialog = dialog || (std::strcmp(argv[k], "--step") == 0 &&
+                            std::strcmp(argv[k + 1], "list-dialog") == 0);
+    if (dialog)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application =
+        dialog ? std::make_unique<QApplication>(argc, argv)
+               : std::make_unique<QCoreApplication>(argc, argv);
     // Figures with a decimal point, whatever the locale; the collation stays the system's.
     std::setlocale(LC_NUMERIC, "C");
     const std::optional<TOptions> options = parseOptions(QCoreApplication::arguments());
