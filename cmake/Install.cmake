@@ -43,6 +43,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 # The Qt 6 libraries and the rest are found by dpkg-shlibdeps from the executable.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Arial's metric twin for the word font, German texts in Qt's own dialogs.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n")
+# Arial's metric twin for the word font, German texts in Qt's own dialogs, and
+# the German hyphenation patterns the syllables' colours read at run time
+# (without them the words stay one colour).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-translations-l10n, hyphen-de")
 include(CPack)
