@@ -1,6 +1,7 @@
 #include "frmHistory/THistoryChart.h"
 
 #include "frmEvaluation/TEvaluationChart.h"
+#include "history/HistoryReport.h"
 
 #include <QChart>
 #include <QDateTimeAxis>
@@ -44,9 +45,8 @@ QChart *makeHistoryChart(const std::vector<THistorySession> &sessions)
             shortest = std::min(shortest, *session.thresholdMS);
             longest = std::max(longest, *session.thresholdMS);
         }
-        if (session.right + session.wrong > 0)
-            shares->append(double(at),
-                           100.0 * double(session.right) / double(session.right + session.wrong));
+        if (const std::optional<double> share = sessionShareRight(session))
+            shares->append(double(at), *share);
     }
 
     auto *x = new QDateTimeAxis;

@@ -3,6 +3,8 @@
 #include "frmEvaluation/TEvaluationChart.h"
 #include "frmEvaluation/TEvaluationForm.h"
 #include "frmHistory/THistoryChart.h"
+#include "frmHistory/THistoryReportForm.h"
+#include "history/HistoryReport.h"
 #include "history/HistoryText.h"
 #include "widgets/SaveChosenFile.h"
 #include "widgets/SaveFileDialog.h"
@@ -62,14 +64,9 @@ QString cellText(const THistorySession &session, int column)
     case THistoryForm::kWordsColumn:
         return german().toString(qlonglong(session.shown));
     case THistoryForm::kShareRightColumn:
-        if (session.right + session.wrong == 0)
-            return QStringLiteral("–");
-        return german().toString(
-                   100.0 * double(session.right) / double(session.right + session.wrong), 'f', 0) +
-               QStringLiteral(" %");
+        return sessionShareRightText(session);
     case THistoryForm::kThresholdColumn:
-        return session.thresholdMS ? german().toString(*session.thresholdMS, 'f', 1)
-                                   : QStringLiteral("–");
+        return sessionThresholdText(session);
     case THistoryForm::kStartTimeColumn:
         return german().toString(session.displayTimeAtStartMS);
     case THistoryForm::kEndTimeColumn:
@@ -135,12 +132,15 @@ THistoryForm::THistoryForm(THistoryStore &store, const QString &readerId, TPromp
     btnSaveImage->setObjectName(QStringLiteral("btnSaveImage"));
     btnSaveData = new QPushButton(QStringLiteral("&Daten speichern…"), this);
     btnSaveData->setObjectName(QStringLiteral("btnSaveData"));
+    btnReport = new QPushButton(QStringLiteral("Be&richt…"), this);
+    btnReport->setObjectName(QStringLiteral("btnReport"));
     btnClose = new QPushButton(QStringLiteral("Schließen"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
     btnClose->setDefault(true);
     connect(btnEvaluation, &QPushButton::clicked, this, &THistoryForm::btnEvaluationClick);
     connect(btnSaveImage, &QPushButton::clicked, this, &THistoryForm::btnSaveImageClick);
     connect(btnSaveData, &QPushButton::clicked, this, &THistoryForm::btnSaveDataClick);
+    connect(btnReport, &QPushButton::clicked, this, &THistoryForm::btnReportClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(grdSessions, &QTableWidget::itemSelectionChanged, this, &THistoryForm::updateButtons);
     connect(grdSessions, &QTableWidget::cellDoubleClicked, this, &THistoryForm::btnEvaluationClick);
@@ -154,6 +154,7 @@ THistoryForm::THistoryForm(THistoryStore &store, const QString &readerId, TPromp
     buttons->addWidget(btnEvaluation);
     buttons->addWidget(btnSaveImage);
     buttons->addWidget(btnSaveData);
+    buttons->addWidget(btnReport);
     buttons->addStretch();
     buttons->addWidget(btnClose);
     auto *layout = new QVBoxLayout(this);
@@ -209,17 +210,9 @@ void THistoryForm::showReader(int index)
     const THistoryReader *reader =
         index >= 0 && index < int(FReaders.size()) ? &FReaders[std::size_t(index)] : nullptr;
     if (reader) {
-        FSessions = FStore.sessions(reader->id);
+        // A session that never ended is counted from its flashes.
+        FSessions = countedReaderSessions(FStore, reader->id);
         readSucceeded(QStringLiteral("Die Sitzungen"));
-        // A session that never ended (the program was killed, or it runs now)
-        // has no counts of its own yet.
-        for (THistorySession &session : FSessions) {
-            if (!session.end.isValid()) {
-                session = sessionCountedFromFlashes(session, FStore.flashes(session.id));
-                if (!readSucceeded(QStringLiteral("Die Wörter einer Sitzung")))
-                    break;
-            }
-        }
     }
     fillTable();
     // The view gives up the chart it had.
@@ -245,6 +238,7 @@ void THistoryForm::showReader(int index)
                 .arg(fileNamePart(reader->name), QDate::currentDate().toString(Qt::ISODate)));
     btnSaveImage->setEnabled(!FSessions.empty());
     btnSaveData->setEnabled(!FSessions.empty());
+    btnReport->setEnabled(!FSessions.empty());
     updateButtons();
 }
 
@@ -321,4 +315,17 @@ void THistoryForm::btnSaveDataClick()
             return historyFlashesCsv(flashes);
         },
         QStringLiteral("Die Wörter ließen sich nicht aus der Verlaufsdatenbank lesen."));
+}
+
+void THistoryForm::btnReportClick()
+{
+    const int index = cmbReader->currentIndex();
+    if (index < 0 || index >= int(FReaders.size()))
+        return;
+    THistoryReportForm dialog(FStore, FReaders[std::size_t(index)], FSessions, *FReportNames,
+                              FPrompter, FExecDialog, this);
+    if (FExecDialog)
+        FExecDialog(dialog);
+    else
+        dialog.exec();
 }

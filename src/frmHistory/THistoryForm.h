@@ -5,6 +5,7 @@
 // reader's words as a CSV file, and "Auswertung…" for the selected session as
 // the evaluation window showed it.
 
+#include "history/HistoryReport.h"
 #include "history/HistoryStore.h"
 
 #include <QDialog>
@@ -53,6 +54,9 @@ public:
     // Why the history could not be read when the window was made; empty when it
     // could (later failures are shown as messages).
     QString readError() const { return FReadError; }
+    // The names "Bericht…" starts with and keeps what is typed (otherwise the
+    // window's own).
+    void setReportNames(THistoryReportNames &names) { FReportNames = &names; }
 
 private:
     void showReader(int index);
@@ -61,6 +65,7 @@ private:
     void btnEvaluationClick();
     void btnSaveImageClick();
     void btnSaveDataClick();
+    void btnReportClick();
     // The session of the selected row, or -1.
     int selectedSession() const;
     // After a read: false when it failed (a message once the window is made).
@@ -73,6 +78,8 @@ private:
     std::vector<THistorySession> FSessions;
     QString FReadError;
     bool FMade = false;
+    THistoryReportNames FOwnReportNames;
+    THistoryReportNames *FReportNames = &FOwnReportNames;
     QComboBox *cmbReader = nullptr;
     QLabel *lblSummary = nullptr;
     QChartView *chtHistory = nullptr;
@@ -80,6 +87,7 @@ private:
     QPushButton *btnEvaluation = nullptr;
     QPushButton *btnSaveImage = nullptr;
     QPushButton *btnSaveData = nullptr;
+    QPushButton *btnReport = nullptr;
     QPushButton *btnClose = nullptr;
     QFileDialog *dlgSaveImage = nullptr;
     QFileDialog *dlgSaveData = nullptr;

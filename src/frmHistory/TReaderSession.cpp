@@ -58,13 +58,17 @@ void TReaderSession::addMenuItems(QMenu &exercise, QMenu &settings)
         return action;
     };
     exercise.addSeparator();
-    mnuChooseReader = add(exercise, QStringLiteral("Leser wählen…"), "mnuChooseReader",
+    mnuChooseReader = add(exercise, QStringLiteral("Leser &wählen…"), "mnuChooseReader",
                           &TReaderSession::mnuChooseReaderClick);
     mnuChooseReader->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    mnuEndSession = add(exercise, QStringLiteral("Sitzung beenden"), "mnuEndSession",
+    mnuEndSession = add(exercise, QStringLiteral("&Sitzung beenden"), "mnuEndSession",
                         &TReaderSession::mnuEndSessionClick);
     mnuHistory =
-        add(exercise, QStringLiteral("Verlauf…"), "mnuHistory", &TReaderSession::mnuHistoryClick);
+        add(exercise, QStringLiteral("&Verlauf…"), "mnuHistory", &TReaderSession::mnuHistoryClick);
+    mnuReport =
+        add(exercise, QStringLiteral("&Bericht…"), "mnuReport", &TReaderSession::mnuReportClick);
+    // Whether a reader is chosen changes in many places; the menu asks when it opens.
+    connect(&exercise, &QMenu::aboutToShow, this, &TReaderSession::updateMenu);
     settings.addSeparator();
     mnuHistoryDatabase = add(settings, QStringLiteral("Verlaufsdatenbank…"), "mnuHistoryDatabase",
                              &TReaderSession::mnuHistoryDatabaseClick);
@@ -343,6 +347,7 @@ void TReaderSession::updateMenu()
     if (!mnuEndSession)
         return;
     mnuEndSession->setEnabled(FSession.has_value());
+    mnuReport->setEnabled(FReader.has_value());
 }
 
 void TReaderSession::updatePanel()
@@ -411,6 +416,7 @@ void TReaderSession::mnuHistoryClick()
         return;
     writeWhatWaits();
     THistoryForm dialog(*FStore, FReader ? FReader->id : QString(), FPrompter, FExecDialog, &FForm);
+    dialog.setReportNames(FReportNames);
     if (!dialog.readError().isEmpty()) {
         showMessage(dialog.readError());
         return;

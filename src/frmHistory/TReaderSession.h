@@ -8,6 +8,7 @@
 // an earlier run left waiting).
 
 #include "core/ReadingMark.h"
+#include "history/HistoryReport.h"
 #include "history/HistoryStore.h"
 
 #include <QObject>
@@ -61,6 +62,9 @@ public:
     void addMenuItems(QMenu &exercise, QMenu &settings);
     void loadSettings(const TIniFile &ini, const QString &section);
     void saveSettings(TIniFile &ini, const QString &section) const;
+    // The names the report remembers; their keys come after every other key.
+    void loadReportSettings(const TIniFile &ini, const QString &section);
+    void saveReportSettings(TIniFile &ini, const QString &section) const;
 
     // Hook points of the main window: a flash has ended and its entry is in the
     // record; the flash with that number got a mark; the program closes.
@@ -82,6 +86,7 @@ private:
     void mnuChooseReaderClick();
     void mnuEndSessionClick();
     void mnuHistoryClick();
+    void mnuReportClick();
     void mnuHistoryDatabaseClick();
     // Runs a command once no flash runs (a menu's command can come inside one).
     void whenNoFlash(void (TReaderSession::*command)());
@@ -128,5 +133,10 @@ private:
     QAction *mnuChooseReader = nullptr;
     QAction *mnuEndSession = nullptr;
     QAction *mnuHistory = nullptr;
+    QAction *mnuReport = nullptr;
     QAction *mnuHistoryDatabase = nullptr;
+    // The practice and the therapist as the report dialog was last given them;
+    // kept in the settings file once the file has them or a name was typed.
+    THistoryReportNames FReportNames;
+    bool FReportNamesKept = false;
 };

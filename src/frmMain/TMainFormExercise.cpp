@@ -66,26 +66,26 @@ void TMainForm::createExerciseMenu()
         bindClick(action, handler);
         return action;
     };
-    add(QStringLiteral("Richtig gelesen"), "mnuMarkRight", {QKeySequence(Qt::Key_R)},
+    add(QStringLiteral("&Richtig gelesen"), "mnuMarkRight", {QKeySequence(Qt::Key_R)},
         &TMainForm::mnuMarkRightClick);
-    add(QStringLiteral("Falsch gelesen"), "mnuMarkWrong", {QKeySequence(Qt::Key_F)},
+    add(QStringLiteral("&Falsch gelesen"), "mnuMarkWrong", {QKeySequence(Qt::Key_F)},
         &TMainForm::mnuMarkWrongClick);
     mnuExercise->addSeparator();
-    add(QStringLiteral("Anzeigedauer kürzer"), "mnuShorter",
+    add(QStringLiteral("Anzeigedauer &kürzer"), "mnuShorter",
         {QKeySequence(Qt::Key_Minus), QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)},
         &TMainForm::mnuShorterClick);
-    add(QStringLiteral("Anzeigedauer länger"), "mnuLonger",
+    add(QStringLiteral("Anzeigedauer &länger"), "mnuLonger",
         {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)},
         &TMainForm::mnuLongerClick);
     mnuExercise->addSeparator();
-    mnuAdaptDisplayTime = add(QStringLiteral("Anzeigedauer anpassen"), "mnuAdaptDisplayTime", {},
+    mnuAdaptDisplayTime = add(QStringLiteral("Anzeigedauer an&passen"), "mnuAdaptDisplayTime", {},
                               &TMainForm::mnuAdaptDisplayTimeClick);
     mnuAdaptDisplayTime->setCheckable(true);
-    mnuAdvanceAfterMark = add(QStringLiteral("Nach Bewertung weiter"), "mnuAdvanceAfterMark", {},
+    mnuAdvanceAfterMark = add(QStringLiteral("&Nach Bewertung weiter"), "mnuAdvanceAfterMark", {},
                               &TMainForm::mnuAdvanceAfterMarkClick);
     mnuAdvanceAfterMark->setCheckable(true);
     mnuExercise->addSeparator();
-    add(QStringLiteral("Auswertung…"), "mnuEvaluation", {}, &TMainForm::mnuEvaluationClick);
+    add(QStringLiteral("&Auswertung…"), "mnuEvaluation", {}, &TMainForm::mnuEvaluationClick);
 
     FAdvanceTimer = new QTimer(this);
     FAdvanceTimer->setSingleShot(true);

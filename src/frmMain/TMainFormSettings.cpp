@@ -132,6 +132,8 @@ void TMainForm::LoadSettings()
         FListCriteria = *criteria;
         FListCriteriaKept = true;
     }
+    // The report's names, after them.
+    FReaderSession->loadReportSettings(ini, kSection);
 }
 
 void TMainForm::SaveSettings()
@@ -167,6 +169,8 @@ void TMainForm::SaveSettings()
     // dialog is used.
     if (FListCriteriaKept)
         writeListCriteria(ini, kSection, FListCriteria);
+    // The names the report remembers, after them.
+    FReaderSession->saveReportSettings(ini, kSection);
 
     // The folder exists beside the executable; the per-user folder may not yet.
     QDir().mkpath(QFileInfo(FSettingsPath).absolutePath());

@@ -21,13 +21,13 @@ TReaderView::TReaderView(QWidget &mainWindow, QMenu &menu, TFlashPlace &console)
       FConsoleSurface(console.surface())
 {
     menu.addSeparator();
-    mnuReaderView = menu.addAction(QStringLiteral("Leseanzeige"));
+    mnuReaderView = menu.addAction(QStringLiteral("Les&eanzeige"));
     mnuReaderView->setObjectName(QStringLiteral("mnuReaderView"));
     mnuReaderView->setCheckable(true);
     mnuReaderView->setShortcut(QKeySequence(Qt::Key_F11));
     connect(mnuReaderView, &QAction::triggered, this, &TReaderView::viewClicked);
 
-    mnuReaderScreen = menu.addMenu(QStringLiteral("Bildschirm für die Leseanzeige"));
+    mnuReaderScreen = menu.addMenu(QStringLiteral("B&ildschirm für die Leseanzeige"));
     mnuReaderScreen->setObjectName(QStringLiteral("mnuReaderScreen"));
     FScreenItems = new QActionGroup(this);
     FScreenItems->setExclusive(true);

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -112,23 +113,24 @@ private slots:
                                                   "-",
                                                   "Liste zusammenstellen…"};
         QTest::newRow("Übung") << "mnuExercise"
-                               << QStringList{"Richtig gelesen\tR",
-                                              "Falsch gelesen\tF",
+                               << QStringList{"&Richtig gelesen\tR",
+                                              "&Falsch gelesen\tF",
                                               "-",
-                                              "Anzeigedauer kürzer\t-",
-                                              "Anzeigedauer länger\t+",
+                                              "Anzeigedauer &kürzer\t-",
+                                              "Anzeigedauer &länger\t+",
                                               "-",
-                                              "Anzeigedauer anpassen",
-                                              "Nach Bewertung weiter",
+                                              "Anzeigedauer an&passen",
+                                              "&Nach Bewertung weiter",
                                               "-",
-                                              "Auswertung…",
+                                              "&Auswertung…",
                                               "-",
-                                              "Leseanzeige\tF11",
-                                              "Bildschirm für die Leseanzeige",
+                                              "Les&eanzeige\tF11",
+                                              "B&ildschirm für die Leseanzeige",
                                               "-",
-                                              "Leser wählen…\tCtrl+L",
-                                              "Sitzung beenden",
-                                              "Verlauf…"};
+                                              "Leser &wählen…\tCtrl+L",
+                                              "&Sitzung beenden",
+                                              "&Verlauf…",
+                                              "&Bericht…"};
         QTest::newRow("Hilfe") << "mnuHelp" << QStringList{"&Handbuch\tF1", "&Über"};
     }
     void menus()
@@ -150,6 +152,23 @@ private slots:
             actual << text;
         }
         QCOMPARE(actual, items);
+    }
+
+    // Every item of "Übung" is reached by a key of its own once the menu is open.
+    void exerciseItemsHaveTheirOwnAccessKeys()
+    {
+        auto form = createForm();
+        auto *menu = form->findChild<QMenu *>(QStringLiteral("mnuExercise"));
+        QVERIFY(menu);
+        QSet<int> keys;
+        for (QAction *item : menu->actions()) {
+            if (item->isSeparator())
+                continue;
+            const QKeySequence key = QKeySequence::mnemonic(item->text());
+            QVERIFY2(!key.isEmpty(), qPrintable(item->text()));
+            QVERIFY2(!keys.contains(key[0].toCombined()), qPrintable(item->text()));
+            keys.insert(key[0].toCombined());
+        }
     }
 
     void helpMenuAtTheRightEnd()

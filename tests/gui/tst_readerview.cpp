@@ -68,10 +68,10 @@ private slots:
         QAction *view = fixture.action("mnuReaderView");
         QVERIFY(view);
         QVERIFY(view->isCheckable());
-        QCOMPARE(view->text(), QStringLiteral("Leseanzeige"));
+        QCOMPARE(view->text(), QStringLiteral("Les&eanzeige"));
         QCOMPARE(view->shortcut(), QKeySequence(Qt::Key_F11));
         QMenu *screens = fixture.form->readerView().screenMenu();
-        QCOMPARE(screens->title(), QStringLiteral("Bildschirm für die Leseanzeige"));
+        QCOMPARE(screens->title(), QStringLiteral("B&ildschirm für die Leseanzeige"));
         QVERIFY(screens->menuAction()->isVisible());
         emit screens->aboutToShow();
         QStringList items;
