@@ -44,6 +44,13 @@ TReaderSession::TReaderSession(std::unique_ptr<TReaderSessionWindow> window, TPr
     : QObject(&window->widget()), FWindow(std::move(window)), FForm(FWindow->widget()),
       FPrompter(prompter), FExecDialog(std::move(execDialog))
 {
+    FContinuationTimer = new QTimer(this);
+    FContinuationTimer->setSingleShot(true);
+    FContinuationTimer->setInterval(kContinuationShownMS);
+    connect(FContinuationTimer, &QTimer::timeout, this, [this] {
+        FContinuation.clear();
+        updatePanel();
+    });
 }
 
 TReaderSession::~TReaderSession() = default;
@@ -247,6 +254,8 @@ void TReaderSession::startSession(const THistoryReader &reader)
     endSession();
     ensureWriter();
     FReader = reader;
+    // Before the session starts, so that it starts with what is restored.
+    restoreWorkingState(reader);
     FWindow->restartExercise();
     THistorySession session;
     session.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -257,10 +266,62 @@ void TReaderSession::startSession(const THistoryReader &reader)
     session.frameLocked = FWindow->frameLocked();
     session.adaptDisplayTime = FWindow->adaptDisplayTime();
     FSession = session;
+    takeWorkingState();
     FLastFlashHanded = 0;
-    FWriter->startSession(session);
+    FWriter->startSession(*FSession);
     updateMenu();
     updatePanel();
+}
+
+void TReaderSession::restoreWorkingState(const THistoryReader &reader)
+{
+    FContinuation.clear();
+    FContinuationTimer->stop();
+    std::optional<THistoryWorkingState> state;
+    QString readError;
+    if (FStore) {
+        state = FStore->workingState(reader.id);
+        if (!state)
+            readError = FStore->status().message;
+    }
+    // What this run handed to the writer may not be in the database yet.
+    const auto handed = FStatesHanded.constFind(reader.id);
+    if (handed != FStatesHanded.cend() && (!state || handed->takenAt >= state->takenAt))
+        state = *handed;
+    // A reader without one (new, or only sessions of an earlier version) starts
+    // with the settings as they are.
+    if (!state) {
+        if (!readError.isEmpty()) {
+            showMessage(QStringLiteral("Womit „%1“ zuletzt geübt hat, ließ sich nicht aus der "
+                                       "Verlaufsdatenbank lesen: %2\n\nEs bleibt bei den "
+                                       "jetzigen Einstellungen.")
+                            .arg(reader.name, readError));
+        }
+        return;
+    }
+    const QString problem = FWindow->restoreWorkingState(*state);
+    const bool listRestored = problem.isEmpty() && !state->listPath.isEmpty();
+    if (!problem.isEmpty()) {
+        showMessage(QStringLiteral("Die Wortliste „%1“, mit der „%2“ zuletzt geübt hat, lässt sich "
+                                   "nicht wieder laden: %3\n\nDie geladene Wortliste bleibt; "
+                                   "alles andere ist wieder so eingestellt wie am %4.")
+                        .arg(state->listPath, reader.name, problem,
+                             state->takenAt.date().toString(QStringLiteral("dd.MM.yyyy"))));
+    }
+    FContinuation = continuationText(
+        state->takenAt.date(), listRestored ? QFileInfo(state->listPath).fileName() : QString(),
+        state->place + 1, state->displayTimeMS);
+    FContinuationTimer->start();
+}
+
+void TReaderSession::takeWorkingState()
+{
+    if (!FSession)
+        return;
+    THistoryWorkingState state = FWindow->workingState();
+    state.takenAt = QDateTime::currentDateTime();
+    FSession->workingState = state;
+    FStatesHanded.insert(FSession->readerId, state);
 }
 
 void TReaderSession::endSession()
@@ -274,6 +335,7 @@ void TReaderSession::endSession()
     session.frameLocked = FWindow->frameLocked();
     session.adaptDisplayTime = FWindow->adaptDisplayTime();
     countSession(session, FWindow->exercise());
+    takeWorkingState();
     FWriter->endSession(session);
     FSession.reset();
     updateMenu();
@@ -290,6 +352,14 @@ void TReaderSession::flashRecorded(const TFlashRecordEntry &entry)
         FWriter->addFlash(
             historyFlashOfEntry(entry, FSession->id, listFile, QDateTime::currentDateTime()));
         FLastFlashHanded = std::max(FLastFlashHanded, entry.exerciseFlash);
+        // The place and time it shows with, kept as it runs: a program killed
+        // later leaves the reader here. Unchanged (the same word again), nothing.
+        THistoryWorkingState now = FWindow->workingState();
+        now.takenAt = FSession->workingState ? FSession->workingState->takenAt : QDateTime();
+        if (FSession->workingState != now) {
+            takeWorkingState();
+            FWriter->updateSession(*FSession);
+        }
     }
     if (FPanelStale)
         updatePanel();
@@ -363,8 +433,8 @@ void TReaderSession::updatePanel()
     const bool off = FOff || state == THistoryStatus::TState::Off;
     // Entries on their way to a database that takes them are not waiting.
     const int waiting = state == THistoryStatus::TState::Waiting ? this->waiting() : 0;
-    FWindow->setHistoryPanelText(
-        historyPanelText(FReader ? FReader->name : QString(), waiting, off));
+    FWindow->setHistoryPanelText(historyPanelText(FReader ? FReader->name : QString(), waiting, off,
+                                                  FReader ? FContinuation : QString()));
 }
 
 void TReaderSession::writeWhatWaits()
@@ -389,6 +459,8 @@ void TReaderSession::mnuChooseReaderClick()
     }
     const int result = execDialog(dialog);
     // A deleted reader's session is gone with them.
+    for (const QString &id : dialog.deletedReaderIds())
+        FStatesHanded.remove(id);
     if (FReader && dialog.deletedReaderIds().contains(FReader->id)) {
         FSession.reset();
         FReader.reset();

@@ -11,6 +11,7 @@
 #include "history/HistoryReport.h"
 #include "history/HistoryStore.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -24,6 +25,7 @@
 class QAction;
 class QDialog;
 class QMenu;
+class QTimer;
 struct TFlashRecordEntry;
 class THistoryWriter;
 class TExercise;
@@ -46,6 +48,12 @@ public:
     virtual bool adaptDisplayTime() const = 0;
     virtual const TExercise &exercise() const = 0;
     virtual void setHistoryPanelText(const QString &text) = 0;
+    // What the reader works with now (without the time it is taken at).
+    virtual THistoryWorkingState workingState() const = 0;
+    // Brings the reader's working state back. When its list cannot be (a file
+    // that is gone or unreadable, a place beyond its end) the loaded list and
+    // its place stay and everything else is restored: the reason, else empty.
+    virtual QString restoreWorkingState(const THistoryWorkingState &state) = 0;
 };
 
 class TReaderSession : public QObject
@@ -81,6 +89,8 @@ public:
     static constexpr int kCloseFlushMS = 2000;
     // How long a window that reads the history waits for them first.
     static constexpr int kDialogFlushMS = 1000;
+    // How long the status line says what a chosen reader continues with.
+    static constexpr int kContinuationShownMS = 6000;
 
 private:
     void mnuChooseReaderClick();
@@ -103,6 +113,11 @@ private:
     void writeWhatWaits();
     QString pendingPath() const;
     void startSession(const THistoryReader &reader);
+    // Brings back what the reader worked with last, if anything; the status
+    // line says so.
+    void restoreWorkingState(const THistoryReader &reader);
+    // The session's working state as it stands now, kept with it.
+    void takeWorkingState();
     void endSession();
     void updateMenu();
     void updatePanel();
@@ -126,6 +141,12 @@ private:
     // its flash instead.
     std::uint64_t FLastFlashHanded = 0;
     bool FPanelStale = false;
+    // The working states handed to the writer in this run, by reader: newer
+    // than the database's while they wait for it.
+    QHash<QString, THistoryWorkingState> FStatesHanded;
+    // What the chosen reader continues with, shown until the timer runs out.
+    QString FContinuation;
+    QTimer *FContinuationTimer = nullptr;
     // Refusals of the database not yet shown (they come during a flash, too).
     QStringList FRefusals;
     // The sessions whose refused entries were told.

@@ -12,7 +12,8 @@
 // dialogs, the appearance, the version window and the record of flashes),
 // TMainFormExercise.cpp (marking the words, the display time that follows the
 // reader, the evaluation), TMainFormHistory.cpp (the hooks of the reader's
-// session, which TReaderSession keeps and hands to the history).
+// session, which TReaderSession keeps and hands to the history),
+// TMainFormReaderState.cpp (a reader's working state taken and brought back).
 
 #include "core/Exercise.h"
 #include "core/FlashRecord.h"
@@ -42,6 +43,7 @@ class TMainForm;
 }
 class TFlashPlace;
 class TFrameLock;
+struct THistoryWorkingState;
 class TManualForm;
 class TPresentationControl;
 class TReaderView;
@@ -143,6 +145,12 @@ public:
     void restartExercise();
     // The status line's history panel (the reader, entries waiting); empty hides it.
     void setHistoryPanelText(const QString &text);
+    // What a reader works with (list, ordering, place, display time, timing,
+    // the exercise's switches, words per exercise, presentation), kept with
+    // their session; and bringing it back when the reader is chosen again: the
+    // reason the list could not be (the loaded list then stays), else empty.
+    THistoryWorkingState workingState() const;
+    QString restoreWorkingState(const THistoryWorkingState &state);
 
 signals:
     // The user chose to end the program after an error.

@@ -21,6 +21,11 @@ public:
     bool adaptDisplayTime() const override { return FForm.adaptDisplayTime(); }
     const TExercise &exercise() const override { return FForm.exercise(); }
     void setHistoryPanelText(const QString &text) override { FForm.setHistoryPanelText(text); }
+    THistoryWorkingState workingState() const override { return FForm.workingState(); }
+    QString restoreWorkingState(const THistoryWorkingState &state) override
+    {
+        return FForm.restoreWorkingState(state);
+    }
 
 private:
     TMainForm &FForm;

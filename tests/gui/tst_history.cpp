@@ -482,8 +482,9 @@ private slots:
         QCOMPARE(message.icon, TPrompter::Icon::Error);
         QVERIFY2(message.text.contains(QStringLiteral("verloren")), qPrintable(message.text));
         QVERIFY2(!message.text.contains(QStringLiteral("aufbewahrt")), qPrintable(message.text));
-        // Two flashes and the session's end.
-        QVERIFY2(message.text.contains(QStringLiteral("3 Einträge ließen sich weder in die "
+        // Two flashes, the session as it stood after the second (its place
+        // moved on) and the session's end.
+        QVERIFY2(message.text.contains(QStringLiteral("4 Einträge ließen sich weder in die "
                                                       "Datenbank noch in eine Datei")),
                  qPrintable(message.text));
     }
