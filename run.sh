@@ -11,7 +11,7 @@
 #   ./run.sh bench    install what is missing and run the history benchmark and
 #                     the flash benchmark (bench/)
 #   ./run.sh bench-history  install what is missing and time opening a reader's
-#                     history of 100,000 flashes (bench/)
+#                     history of 100,000 flashes and making its report as a PDF (bench/)
 #   ./run.sh bench-frames  install what is missing and count the refreshes each
 #                     flash lasts on a simulated monitor, for both timings, on a
 #                     plain X server and on a compositing desktop (bench/)
@@ -28,12 +28,13 @@ cd "$(dirname "$0")"
 # libqt6sql6-sqlite and libqt6sql6-psql: the history's two databases (Qt SQL's
 # headers and CMake files come with qt6-base-dev); postgresql: the server the
 # history's tests and the flash benchmark start for themselves.
+# poppler-utils: the report tests read the PDF back (pdftotext, pdfinfo).
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libgl-dev
           xvfb xauth xdotool x11-utils fonts-liberation wngerman locales
           qt6-translations-l10n libxcb-xtest0-dev libicu-dev libxcb-present-dev
           weston xwayland sway dbus rtkit polkitd qt6-charts-dev
           libqt6opengl6-dev libqt6sql6-sqlite libqt6sql6-psql postgresql
-          hyphen-de)
+          hyphen-de poppler-utils)
 # Only for ./run.sh fuzz.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Only for ./run.sh bench-lists (GNU sort and the German dictionary for comparison).

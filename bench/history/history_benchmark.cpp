@@ -1,17 +1,22 @@
 // A reader's history of 100,000 flashes in 1,000 sessions: how long filling it
 // takes, and how soon it is open the way the history window opens it (a new
 // connection, the readers, the reader's sessions), and how long reading all of
-// the reader's flashes to save them takes.
+// the reader's flashes to save them takes, and how soon the reader's progress
+// report over all of their sessions is ready as a PDF ("Bericht…").
 //   tarvenau_history_benchmark [--flashes 100000] [--sessions 1000] [--runs 5]
 //       [--file PATH]   (default: a temporary file, removed afterwards; a file
 //       that exists is opened as it is, without filling it)
+//       [--pdf PATH]    (keeps the report of the last run there)
 
+#include "frmHistory/THistoryReportLayout.h"
+#include "history/HistoryReport.h"
 #include "history/HistoryStore.h"
 #include "history/TSqlHistoryStore.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -24,6 +29,7 @@
 namespace {
 
 constexpr double kTargetMS = 300;
+constexpr double kReportTargetMS = 2000;
 const QString kReaderName = QStringLiteral("Viel Verlauf");
 
 double median(std::vector<double> values)
@@ -103,7 +109,10 @@ bool fill(const QString &path, int sessionCount, int flashCount, QString *reader
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    // The report's chart is a graphics item: a GUI application, on no screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption flashesOption(QStringLiteral("flashes"), QStringLiteral("Flashes."),
@@ -115,7 +124,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption fileOption(QStringLiteral("file"),
                                         QStringLiteral("The database file (filled when missing)."),
                                         QStringLiteral("path"));
-    parser.addOptions({flashesOption, sessionsOption, runsOption, fileOption});
+    const QCommandLineOption pdfOption(QStringLiteral("pdf"),
+                                       QStringLiteral("Keeps the report of the last run there."),
+                                       QStringLiteral("path"));
+    parser.addOptions({flashesOption, sessionsOption, runsOption, fileOption, pdfOption});
     parser.process(application);
     const int flashCount = parser.value(flashesOption).toInt();
     const int sessionCount = std::max(1, parser.value(sessionsOption).toInt());
@@ -152,6 +164,9 @@ int main(int argc, char *argv[])
     }
 
     std::vector<double> openMS, readersMS, sessionsMS, flashesMS, windowMS, cpuMS;
+    std::vector<double> reportReadMS, reportMakeMS, reportPdfMS, reportMS, reportTenMS;
+    QByteArray pdf;
+    std::size_t reportRows = 0;
     std::size_t sessionsRead = 0, flashesRead = 0;
     THistoryConnection connection;
     connection.localPath = path;
@@ -181,6 +196,47 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "%s\n", qPrintable(store->status().message));
             return 1;
         }
+
+        // "Bericht…" over every session: what "Als PDF speichern…" does once the
+        // file is chosen (the sessions as the dialog got them, then their words,
+        // the content and the PDF).
+        const std::vector<THistorySession> sessions = countedReaderSessions(*store, readerId);
+        THistoryReportRequest request;
+        request.readerName = kReaderName;
+        request.period = {sessions.front().start.date(), sessions.back().start.date()};
+        request.issued = QDate::currentDate();
+        request.program = QStringLiteral("Tarvenau");
+        QElapsedTimer report;
+        report.start();
+        timer.start();
+        const std::vector<THistoryFlash> flashes = flashesOfSessions(*store, sessions);
+        reportReadMS.push_back(timer.nsecsElapsed() / 1e6);
+        timer.start();
+        const THistoryReport made = makeHistoryReport(request, sessions, flashes);
+        reportMakeMS.push_back(timer.nsecsElapsed() / 1e6);
+        timer.start();
+        pdf = historyReportPdf(made);
+        reportPdfMS.push_back(timer.nsecsElapsed() / 1e6);
+        reportMS.push_back(report.nsecsElapsed() / 1e6);
+        reportRows = made.rows.size();
+        // The dialog's default: the last ten sessions.
+        timer.start();
+        const THistoryReportPeriod ten = lastSessionsPeriod(sessions);
+        request.period = ten;
+        const std::vector<THistorySession> chosen = sessionsInPeriod(sessions, ten);
+        historyReportPdf(makeHistoryReport(request, chosen, flashesOfSessions(*store, chosen)));
+        reportTenMS.push_back(timer.nsecsElapsed() / 1e6);
+        if (pdf.isEmpty() || store->status().state != THistoryStatus::TState::Ready) {
+            std::fprintf(stderr, "the report failed: %s\n", qPrintable(store->status().message));
+            return 1;
+        }
+    }
+    if (parser.isSet(pdfOption)) {
+        QFile file(parser.value(pdfOption));
+        if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size()) {
+            std::fprintf(stderr, "%s cannot be written\n", qPrintable(file.fileName()));
+            return 1;
+        }
     }
     std::printf("History of one reader (SQLite): %zu sessions, %zu flashes, file %.1f MB, "
                 "filled in %.1f s\n",
@@ -195,5 +251,14 @@ int main(int argc, char *argv[])
                 window, kTargetMS, window <= kTargetMS ? "met" : "missed", median(cpuMS));
     std::printf("saving all of the reader's flashes (\"Daten speichern\"):\n");
     std::printf("  readerFlashes(reader)                 %7.1f ms\n", median(flashesMS));
+    std::printf("the progress report over all %zu sessions as a PDF (\"Bericht…\", %.1f MB):\n",
+                reportRows, pdf.size() / 1e6);
+    std::printf("  the sessions' words                   %7.1f ms\n", median(reportReadMS));
+    std::printf("  summary, tables, words read wrong     %7.1f ms\n", median(reportMakeMS));
+    std::printf("  layout, chart and PDF                 %7.1f ms\n", median(reportPdfMS));
+    const double reportTotal = median(reportMS);
+    std::printf("  ready as a PDF                        %7.1f ms (target %.0f ms: %s)\n",
+                reportTotal, kReportTargetMS, reportTotal <= kReportTargetMS ? "met" : "missed");
+    std::printf("  the last ten sessions (the default)   %7.1f ms\n", median(reportTenMS));
     return 0;
 }

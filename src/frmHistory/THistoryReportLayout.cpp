@@ -79,7 +79,7 @@ THistoryReportLayout::THistoryReportLayout(const THistoryReport &report, QPaintD
                    FWidth * kChartHeight / kChartWidth);
         addChart();
 
-        addHeading(QStringLiteral("Sitzungen"), 4 * lineHeight(kSmall));
+        addHeading(QStringLiteral("Sitzungen"), 6 * lineHeight(kSmall));
         std::vector<QStringList> rows;
         for (const THistoryReportRow &row : report.rows)
             rows.push_back({row.date, row.list, row.words, row.shareRight, row.threshold,
@@ -87,7 +87,7 @@ THistoryReportLayout::THistoryReportLayout(const THistoryReport &report, QPaintD
         addTable(historyReportColumnTitles(), rows, {16, 22, 8, 10, 10, 10, 10, 14},
                  {false, false, true, true, true, true, true, false});
 
-        addHeading(QStringLiteral("Am häufigsten falsch gelesen"), 3 * lineHeight(kSmall));
+        addHeading(QStringLiteral("Am häufigsten falsch gelesen"), 6 * lineHeight(kSmall));
         if (report.wrongWords.empty()) {
             addParagraph(QStringLiteral("Kein Wort wurde falsch gelesen."), kBody, 0);
         } else {
@@ -167,7 +167,7 @@ void THistoryReportLayout::addHeading(const QString &text, double keepBelow)
 {
     const double space = lineHeight(kBody);
     // A heading stays with what follows it.
-    need(space + lineHeight(kHeading) + keepBelow);
+    need(space + lineHeight(kHeading) + 2 * FUnit + keepBelow);
     addParagraph(text, kHeading, space);
     FY += 2 * FUnit;
 }
@@ -176,8 +176,8 @@ void THistoryReportLayout::addTableHeader(const QStringList &titles,
                                           const std::vector<double> &widths,
                                           const std::vector<bool> &rightAligned)
 {
-    // Titles may take two lines.
-    const double height = 2 * lineHeight(kSmallBold);
+    // Titles may take three lines.
+    const double height = 3 * lineHeight(kSmallBold);
     double x = 0;
     for (int column = 0; column < titles.size(); ++column) {
         TItem item;
@@ -211,7 +211,7 @@ void THistoryReportLayout::addTable(const QStringList &titles, const std::vector
         columns.push_back(FWidth * share * width / total);
     const double rowHeight = 1.3 * lineHeight(kSmall);
     const QFontMetricsF metrics(FFonts[kSmall], &FDevice);
-    need(2 * lineHeight(kSmallBold) + 4 * FUnit + rowHeight);
+    need(3 * lineHeight(kSmallBold) + 4 * FUnit + rowHeight);
     addTableHeader(titles, columns, rightAligned);
     for (const QStringList &cells : rows) {
         if (FY + rowHeight > FBottom) {

@@ -235,10 +235,14 @@ std::vector<THistoryFlash> flashesOfSessions(THistoryStore &store,
 
 QStringList historyReportColumnTitles()
 {
-    return {QStringLiteral("Datum"),         QStringLiteral("Liste"),
-            QStringLiteral("Wörter"),        QStringLiteral("Anteil richtig"),
-            QStringLiteral("Schwelle (ms)"), QStringLiteral("Beginn (ms)"),
-            QStringLiteral("Ende (ms)"),     QStringLiteral("Zeitmessung")};
+    return {QStringLiteral("Datum"),
+            QStringLiteral("Liste"),
+            QStringLiteral("Wörter"),
+            QStringLiteral("Anteil richtig"),
+            QStringLiteral("Schwelle (ms)"),
+            QStringLiteral("Dauer zu Beginn (ms)"),
+            QStringLiteral("Dauer am Ende (ms)"),
+            QStringLiteral("Zeitmessung")};
 }
 
 THistoryReport makeHistoryReport(const THistoryReportRequest &request,
