@@ -70,6 +70,21 @@ std::optional<double> timePreview(const TListCriteria &criteria)
     return seconds;
 }
 
+// How long making a table takes; nullopt (the reason said) when it fails.
+template <typename TMake> std::optional<double> timeTable(TMake make)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    const std::unique_ptr<TWordTable> table = make(&error);
+    const double seconds = secondsOf(timer);
+    if (!table) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return std::nullopt;
+    }
+    return seconds;
+}
+
 } // namespace
 
 std::optional<TTimedStep> wordTableStep(const QString &step, const QString &dictionary)
@@ -107,31 +122,16 @@ std::optional<TTimedStep> wordTableStep(const QString &step, const QString &dict
     if (step == QLatin1String("word-table-build"))
         return [dictionary]() -> std::optional<double> {
             const TSyllabifier &syllables = germanSyllables();
-            QElapsedTimer timer;
-            timer.start();
-            QString error;
-            const std::unique_ptr<TWordTable> table = buildWordTable(
-                dictionary, QStringLiteral(TARVENAU_BENCH_WORD_FREQUENCIES), syllables, &error);
-            const double seconds = secondsOf(timer);
-            if (!table) {
-                std::fprintf(stderr, "%s\n", qPrintable(error));
-                return std::nullopt;
-            }
-            return seconds;
+            return timeTable([&](QString *error) {
+                return buildWordTable(dictionary, QStringLiteral(TARVENAU_BENCH_WORD_FREQUENCIES),
+                                      syllables, error);
+            });
         };
     if (step == QLatin1String("word-table-load"))
-        return []() -> std::optional<double> {
-            QElapsedTimer timer;
-            timer.start();
-            QString error;
-            const std::unique_ptr<TWordTable> table =
-                TWordTable::load(QStringLiteral(TARVENAU_BENCH_WORD_TABLE), &error);
-            const double seconds = secondsOf(timer);
-            if (!table) {
-                std::fprintf(stderr, "%s\n", qPrintable(error));
-                return std::nullopt;
-            }
-            return seconds;
+        return [] {
+            return timeTable([](QString *error) {
+                return TWordTable::load(QStringLiteral(TARVENAU_BENCH_WORD_TABLE), error);
+            });
         };
     if (step == QLatin1String("list-dialog"))
         // "Liste zusammenstellen…" the first time: the table read, the dialog made
