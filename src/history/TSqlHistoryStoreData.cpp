@@ -1,5 +1,4 @@
 #include "history/HistoryNumbers.h"
-#include "history/HistorySchema.h"
 #include "history/TSqlHistoryStore.h"
 
 #include <QCollator>
@@ -57,83 +56,6 @@ QVariant optionalValue(const std::optional<int> &value)
 std::optional<int> optionalInt(const QVariant &value)
 {
     return value.isNull() ? std::nullopt : std::optional<int>(value.toInt());
-}
-
-// The working state's columns by name, as the schema lists them.
-QStringList stateColumns()
-{
-    QStringList names;
-    for (const QString &column : historyschema::workingStateColumns())
-        names << column.section(u' ', 0, 0);
-    return names;
-}
-
-// The state's values in the order of stateColumns(); all NULL without one.
-void bindWorkingState(QSqlQuery &query, const std::optional<THistoryWorkingState> &state)
-{
-    if (!state) {
-        for (qsizetype i = 0; i < stateColumns().size(); ++i)
-            query.addBindValue(QVariant(QMetaType::fromType<qlonglong>()));
-        return;
-    }
-    const TPresentationSettings &presentation = state->presentation;
-    // Taken without a time it is taken now: a state is found by its time.
-    query.addBindValue(state->takenAt.isValid() ? state->takenAt.toMSecsSinceEpoch()
-                                                : QDateTime::currentMSecsSinceEpoch());
-    query.addBindValue(state->listPath);
-    query.addBindValue(state->sortOrder);
-    query.addBindValue(int(state->sortAscending));
-    query.addBindValue(state->place);
-    query.addBindValue(state->displayTimeMS);
-    query.addBindValue(int(state->frameLocked));
-    query.addBindValue(int(state->adaptDisplayTime));
-    query.addBindValue(int(state->advanceAfterMark));
-    query.addBindValue(state->wordsPerExercise);
-    query.addBindValue(int(presentation.fixationMark));
-    query.addBindValue(presentation.fixationMarkMS);
-    query.addBindValue(int(presentation.varyFixationMark));
-    query.addBindValue(int(presentation.mask));
-    query.addBindValue(presentation.maskMS);
-    query.addBindValue(int(presentation.syllableColors));
-    query.addBindValue(qlonglong(presentation.firstSyllableColor));
-    query.addBindValue(qlonglong(presentation.secondSyllableColor));
-    query.addBindValue(int(presentation.shrinkLongWords));
-}
-
-// The state from the query's columns from `first` on, in the order of
-// stateColumns(); none when its time is NULL (a session of an earlier version).
-std::optional<THistoryWorkingState> workingStateFrom(const QSqlQuery &query, int first)
-{
-    if (query.value(first).isNull())
-        return std::nullopt;
-    const auto number = [&](int column) {
-        return query.value(first + column).toInt();
-    };
-    const auto flag = [&](int column) {
-        return number(column) != 0;
-    };
-    THistoryWorkingState state;
-    state.takenAt = timeFrom(query.value(first));
-    state.listPath = query.value(first + 1).toString();
-    state.sortOrder = number(2);
-    state.sortAscending = flag(3);
-    state.place = number(4);
-    state.displayTimeMS = number(5);
-    state.frameLocked = flag(6);
-    state.adaptDisplayTime = flag(7);
-    state.advanceAfterMark = flag(8);
-    state.wordsPerExercise = number(9);
-    TPresentationSettings &presentation = state.presentation;
-    presentation.fixationMark = flag(10);
-    presentation.fixationMarkMS = number(11);
-    presentation.varyFixationMark = flag(12);
-    presentation.mask = flag(13);
-    presentation.maskMS = number(14);
-    presentation.syllableColors = flag(15);
-    presentation.firstSyllableColor = std::uint32_t(query.value(first + 16).toLongLong());
-    presentation.secondSyllableColor = std::uint32_t(query.value(first + 17).toLongLong());
-    presentation.shrinkLongWords = flag(18);
-    return state;
 }
 
 const QString kFlashColumns = QStringLiteral(
@@ -302,7 +224,7 @@ std::vector<THistorySession> TSqlHistoryStore::sessions(const QString &readerId)
                        "display_time_end_ms, frame_locked, adapt_display_time, shown, right_count, "
                        "wrong_count, cut_short, threshold_ms, %1 FROM sessions WHERE reader_id = ? "
                        "ORDER BY start_at, id")
-            .arg(stateColumns().join(QStringLiteral(", "))));
+            .arg(workingStateColumnNames().join(QStringLiteral(", "))));
     query.addBindValue(readerId);
     if (!run(query))
         return {};
@@ -402,7 +324,7 @@ bool TSqlHistoryStore::writeSession(const THistorySession &session)
         return refuse(QStringLiteral("Diesen Leser gibt es im Verlauf nicht (mehr)."));
     // An entry without a working state (an earlier version's, waiting in its
     // file) leaves the one the session has.
-    const QStringList state = stateColumns();
+    const QStringList state = workingStateColumnNames();
     QStringList keepState;
     for (const QString &column : state)
         keepState << QStringLiteral("%1 = COALESCE(excluded.%1, sessions.%1)").arg(column);
@@ -447,26 +369,6 @@ bool TSqlHistoryStore::writeSession(const THistorySession &session)
         return false;
     succeeded();
     return true;
-}
-
-std::optional<THistoryWorkingState> TSqlHistoryStore::workingState(const QString &readerId)
-{
-    if (!open())
-        return std::nullopt;
-    QSqlQuery query(FDatabase);
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT %1 FROM sessions WHERE reader_id = ? AND "
-                                 "state_taken_at IS NOT NULL "
-                                 "ORDER BY state_taken_at DESC, start_at DESC, id DESC LIMIT 1")
-                      .arg(stateColumns().join(QStringLiteral(", "))));
-    query.addBindValue(readerId);
-    if (!run(query))
-        return std::nullopt;
-    std::optional<THistoryWorkingState> state;
-    if (query.next())
-        state = workingStateFrom(query, 0);
-    succeeded();
-    return state;
 }
 
 bool TSqlHistoryStore::writeFlash(const THistoryFlash &flash)

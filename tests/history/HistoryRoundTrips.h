@@ -148,30 +148,7 @@ private slots:
     void upgradeFromTheThirdVersion()
     {
         using namespace historychecks;
-        QStringList statements = {
-            QStringLiteral("CREATE TABLE history_schema (version INTEGER NOT NULL)"),
-            QStringLiteral("CREATE TABLE readers (id VARCHAR(36) PRIMARY KEY, name TEXT NOT NULL "
-                           "UNIQUE, created_at BIGINT NOT NULL)"),
-            QStringLiteral(
-                "CREATE TABLE sessions (id VARCHAR(36) PRIMARY KEY, reader_id VARCHAR(36) NOT "
-                "NULL REFERENCES readers (id) ON DELETE CASCADE, start_at BIGINT NOT NULL, end_at "
-                "BIGINT, list_file TEXT NOT NULL, display_time_start_ms INTEGER NOT NULL, "
-                "display_time_end_ms INTEGER NOT NULL, frame_locked INTEGER NOT NULL, "
-                "adapt_display_time INTEGER NOT NULL, shown BIGINT NOT NULL, right_count BIGINT "
-                "NOT NULL, wrong_count BIGINT NOT NULL, threshold_ms DOUBLE PRECISION, cut_short "
-                "BIGINT NOT NULL DEFAULT 0)"),
-            QStringLiteral("CREATE INDEX sessions_by_reader ON sessions (reader_id, start_at)"),
-            QStringLiteral(
-                "CREATE TABLE flashes (session_id VARCHAR(36) NOT NULL REFERENCES sessions (id) "
-                "ON DELETE CASCADE, exercise_flash BIGINT NOT NULL, shown_at BIGINT, word TEXT "
-                "NOT NULL, list_file TEXT NOT NULL, requested_ms INTEGER NOT NULL, on_screen_ms "
-                "DOUBLE PRECISION NOT NULL, confirmed_by INTEGER NOT NULL, frames_planned "
-                "INTEGER, frames_shown INTEGER, frame_locked INTEGER NOT NULL, priorities_raised "
-                "INTEGER NOT NULL, mark INTEGER NOT NULL, cut_short INTEGER NOT NULL DEFAULT 0, "
-                "did_not_fit INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (session_id, "
-                "exercise_flash))"),
-            QStringLiteral("INSERT INTO history_schema (version) VALUES (3)"),
-        };
+        QStringList statements = thirdVersionTables();
         // Two readers; three sessions each, the last never ended; 30 flashes each.
         std::vector<THistoryReader> readers = {newReader(QStringLiteral("Frühere Leserin")),
                                                newReader(QStringLiteral("O'Brien"))};
