@@ -168,7 +168,8 @@ private slots:
         writer.endSession(session);
         QTRY_COMPARE_WITH_TIMEOUT(writer.status().state, THistoryStatus::TState::Waiting, 20000);
         QVERIFY(writer.pending() > 0);
-        QVERIFY(changes.count() > 0);
+        // The signal is queued to this thread: it may come after the state.
+        QTRY_VERIFY_WITH_TIMEOUT(changes.count() > 0, 5000);
         QVERIFY(!writer.flush(300));
         QFile pending(pendingPath);
         QVERIFY(pending.open(QIODevice::ReadOnly));
