@@ -1,6 +1,7 @@
 #include "words/Syllables.h"
 
 #include "words/HyphenationPatterns.h"
+#include "words/WordFeatures.h"
 
 #include <QFile>
 
@@ -23,12 +24,6 @@ bool isLetterAt(QStringView text, qsizetype index)
     return !c.isSurrogate() && c.isLetter();
 }
 
-bool isVowelLetter(char16_t c)
-{
-    static const std::u16string_view vowels = u"aeiouyäöüàáâãåæèéêëìíîïòóôõøùúûýÿ";
-    return vowels.find(c) != std::u16string_view::npos;
-}
-
 // The letters of a run in lower case, each at the index of the letter it
 // stands for.
 using TLower = std::u16string;
@@ -36,12 +31,12 @@ using TLower = std::u16string;
 bool isVowelAt(const TLower &w, std::size_t at)
 {
     const char16_t c = w[at];
-    if (!isVowelLetter(c))
+    if (!wordfeatures::isVowel(c))
         return false;
     // The u of "qu" is part of the consonant; a y before a vowel at the start is one too.
     if (c == u'u' && at > 0 && w[at - 1] == u'q')
         return false;
-    if (c == u'y' && at == 0 && at + 1 < w.size() && isVowelLetter(w[at + 1]))
+    if (c == u'y' && at == 0 && at + 1 < w.size() && wordfeatures::isVowel(w[at + 1]))
         return false;
     return true;
 }

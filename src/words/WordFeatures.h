@@ -8,10 +8,21 @@
 // consonants and lengthening h.
 namespace wordfeatures {
 
-// a e i o u y and the umlauts, and the accented vowels of loan words.
+// a e i o u y and the umlauts, and the accented vowels of loan words (Latin-1,
+// as the hyphenation patterns know them).
 inline bool isVowel(char16_t c)
 {
     switch (c) {
+    case u'ã':
+    case u'å':
+    case u'æ':
+    case u'ì':
+    case u'ò':
+    case u'õ':
+    case u'ø':
+    case u'ù':
+    case u'ý':
+    case u'ÿ':
     case u'a':
     case u'e':
     case u'i':
