@@ -196,10 +196,14 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "%s\n", qPrintable(store->status().message));
             return 1;
         }
+    }
 
-        // "Bericht…" over every session: what "Als PDF speichern…" does once the
-        // file is chosen (the sessions as the dialog got them, then their words,
-        // the content and the PDF).
+    // "Bericht…" over every session: what "Als PDF speichern…" does once the
+    // file is chosen (the sessions as the dialog got them, then their words,
+    // the content and the PDF). Timed in runs of its own, after the window's:
+    // the report's memory would otherwise weigh on the next run's figures.
+    for (int run = 0; run < runs; ++run) {
+        const auto store = openHistoryStore(connection, QStringLiteral("report-%1").arg(run));
         const std::vector<THistorySession> sessions = countedReaderSessions(*store, readerId);
         THistoryReportRequest request;
         request.readerName = kReaderName;

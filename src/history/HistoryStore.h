@@ -103,6 +103,7 @@ struct THistorySession
     std::optional<double> thresholdMS;
     // The reader's working state as the session left it (at its end, or at its
     // last flash when it never ended); none for sessions of earlier versions.
+    // Written with the session; sessions() leaves it out, workingState() reads it.
     std::optional<THistoryWorkingState> workingState;
 };
 
@@ -150,7 +151,7 @@ public:
     // Removes the reader with every session and flash, from the file's bytes too.
     virtual bool deleteReader(const QString &readerId) = 0;
 
-    // The reader's sessions, oldest first.
+    // The reader's sessions, oldest first, without their working state.
     virtual std::vector<THistorySession> sessions(const QString &readerId) = 0;
     // The session's flashes, in the order shown.
     virtual std::vector<THistoryFlash> flashes(const QString &sessionId) = 0;

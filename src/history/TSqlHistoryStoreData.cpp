@@ -219,12 +219,13 @@ std::vector<THistorySession> TSqlHistoryStore::sessions(const QString &readerId)
         return {};
     QSqlQuery query(FDatabase);
     query.setForwardOnly(true);
+    // Without the working state: the window and the report never show it, and
+    // its nineteen columns would slow every opening (workingState() reads it).
     query.prepare(
         QStringLiteral("SELECT id, reader_id, start_at, end_at, list_file, display_time_start_ms, "
                        "display_time_end_ms, frame_locked, adapt_display_time, shown, right_count, "
-                       "wrong_count, cut_short, threshold_ms, %1 FROM sessions WHERE reader_id = ? "
-                       "ORDER BY start_at, id")
-            .arg(workingStateColumnNames().join(QStringLiteral(", "))));
+                       "wrong_count, cut_short, threshold_ms FROM sessions WHERE reader_id = ? "
+                       "ORDER BY start_at, id"));
     query.addBindValue(readerId);
     if (!run(query))
         return {};
@@ -246,7 +247,6 @@ std::vector<THistorySession> TSqlHistoryStore::sessions(const QString &readerId)
         session.cutShort = query.value(12).toLongLong();
         if (!query.value(13).isNull())
             session.thresholdMS = query.value(13).toDouble();
-        session.workingState = workingStateFrom(query, 14);
         sessions.push_back(std::move(session));
     }
     succeeded();

@@ -205,7 +205,6 @@ inline void compareSession(const THistorySession &actual, const THistorySession 
     QCOMPARE(actual.wrong, expected.wrong);
     QCOMPARE(actual.cutShort, expected.cutShort);
     QCOMPARE(actual.thresholdMS, expected.thresholdMS);
-    compareWorkingState(actual.workingState, expected.workingState);
 }
 
 inline void compareFlash(const THistoryFlash &actual, const THistoryFlash &expected)

@@ -137,10 +137,6 @@ private slots:
         compareWorkingState(reading->workingState(ben.id), bens.workingState);
         const auto sessions = reading->sessions(lena.id);
         QCOMPARE(sessions.size(), std::size_t(4));
-        QVERIFY(!sessions[0].workingState);
-        QVERIFY(!sessions[1].workingState);
-        compareWorkingState(sessions[2].workingState, second.workingState);
-        compareWorkingState(sessions[3].workingState, third.workingState);
     }
 
     // A database of the third version (as its program made and filled it)
@@ -349,6 +345,7 @@ private slots:
         const auto reading = openStore();
         QCOMPARE(reading->sessions(reader.id).size(), std::size_t(1));
         compareSession(reading->sessions(reader.id).front(), ended(session));
+        compareWorkingState(reading->workingState(reader.id), ended(session).workingState);
         compareFlashes(reading->flashes(session.id), flashes);
         QCOMPARE(reading->readers().front().flashes, 4);
     }
@@ -499,6 +496,7 @@ private slots:
         QCOMPARE(stored.size(), sessions.size());
         for (std::size_t i = 0; i < stored.size(); ++i)
             compareSession(stored[i], sessions[i]);
+        compareWorkingState(store->workingState(reader.id), sessions.back().workingState);
         compareFlashes(store->readerFlashes(reader.id), expected);
     }
 

@@ -192,6 +192,7 @@ private slots:
         QCOMPARE(writer.status().state, THistoryStatus::TState::Ready);
         const auto store = openStore();
         compareSession(store->sessions(reader.id).front(), session);
+        compareWorkingState(store->workingState(reader.id), session.workingState);
         compareFlashes(store->flashes(session.id), flashes);
     }
 

@@ -119,6 +119,7 @@ class TestHistoryWriter : public QObject
         const auto sessions = store->sessions(run.session.readerId);
         QCOMPARE(sessions.size(), std::size_t(1));
         compareSession(sessions.front(), run.session);
+        compareWorkingState(store->workingState(run.session.readerId), run.session.workingState);
         compareFlashes(store->flashes(run.session.id), run.flashes);
     }
 
