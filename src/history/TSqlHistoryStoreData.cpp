@@ -323,30 +323,32 @@ bool TSqlHistoryStore::writeSession(const THistorySession &session)
     if (!exists)
         return refuse(QStringLiteral("Diesen Leser gibt es im Verlauf nicht (mehr)."));
     // An entry without a working state (an earlier version's, waiting in its
-    // file) leaves the one the session has.
-    const QStringList state = workingStateColumnNames();
-    QStringList keepState;
-    for (const QString &column : state)
-        keepState << QStringLiteral("%1 = COALESCE(excluded.%1, sessions.%1)").arg(column);
-    QSqlQuery query(FDatabase);
-    query.prepare(
-        QStringLiteral(
-            "INSERT INTO sessions (id, reader_id, start_at, end_at, list_file, "
-            "display_time_start_ms, display_time_end_ms, frame_locked, adapt_display_time, shown, "
-            "right_count, wrong_count, cut_short, threshold_ms, %1) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?%2) "
-            "ON CONFLICT (id) DO UPDATE SET start_at = excluded.start_at, end_at = "
-            "excluded.end_at, "
-            "list_file = excluded.list_file, display_time_start_ms = "
-            "excluded.display_time_start_ms, "
-            "display_time_end_ms = excluded.display_time_end_ms, "
-            "frame_locked = excluded.frame_locked, adapt_display_time = "
-            "excluded.adapt_display_time, "
-            "shown = excluded.shown, right_count = excluded.right_count, "
-            "wrong_count = excluded.wrong_count, cut_short = excluded.cut_short, "
-            "threshold_ms = excluded.threshold_ms, %3")
+    // file) leaves the one the session has. Made once: a running session is
+    // written again after every word.
+    static const QString statement = [] {
+        const QStringList &state = workingStateColumnNames();
+        QStringList keepState;
+        for (const QString &column : state)
+            keepState << QStringLiteral("%1 = COALESCE(excluded.%1, sessions.%1)").arg(column);
+        return QStringLiteral("INSERT INTO sessions (id, reader_id, start_at, end_at, list_file, "
+                              "display_time_start_ms, display_time_end_ms, frame_locked, "
+                              "adapt_display_time, shown, right_count, wrong_count, cut_short, "
+                              "threshold_ms, %1) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?%2) "
+                              "ON CONFLICT (id) DO UPDATE SET start_at = excluded.start_at, "
+                              "end_at = excluded.end_at, list_file = excluded.list_file, "
+                              "display_time_start_ms = excluded.display_time_start_ms, "
+                              "display_time_end_ms = excluded.display_time_end_ms, "
+                              "frame_locked = excluded.frame_locked, "
+                              "adapt_display_time = excluded.adapt_display_time, "
+                              "shown = excluded.shown, right_count = excluded.right_count, "
+                              "wrong_count = excluded.wrong_count, cut_short = excluded.cut_short, "
+                              "threshold_ms = excluded.threshold_ms, %3")
             .arg(state.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(state.size()),
-                 keepState.join(QStringLiteral(", "))));
+                 keepState.join(QStringLiteral(", ")));
+    }();
+    QSqlQuery query(FDatabase);
+    query.prepare(statement);
     query.addBindValue(session.id);
     query.addBindValue(session.readerId);
     // A session is always written with its start.

@@ -16,11 +16,14 @@ QDateTime timeFrom(const QVariant &value)
 } // namespace
 
 // The working state's columns by name, as the schema lists them.
-QStringList TSqlHistoryStore::workingStateColumnNames()
+const QStringList &TSqlHistoryStore::workingStateColumnNames()
 {
-    QStringList names;
-    for (const QString &column : historyschema::workingStateColumns())
-        names << column.section(u' ', 0, 0);
+    static const QStringList names = [] {
+        QStringList list;
+        for (const QString &column : historyschema::workingStateColumns())
+            list << column.section(u' ', 0, 0);
+        return list;
+    }();
     return names;
 }
 
