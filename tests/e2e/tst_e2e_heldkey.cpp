@@ -15,6 +15,26 @@ class TestHeldKey : public QObject
 {
     Q_OBJECT
 
+    // Waits until the surface has been blank for `stretchMS` without a break;
+    // false when that did not come within `timeoutMS`.
+    static bool blankFor(const TFramebuffer &screen, const QRect &surface, int stretchMS,
+                         int timeoutMS)
+    {
+        QElapsedTimer timeout;
+        timeout.start();
+        QElapsedTimer blank;
+        while (timeout.elapsed() < timeoutMS) {
+            if (screen.darkPixels(surface) > 0)
+                blank.invalidate();
+            else if (!blank.isValid())
+                blank.start();
+            if (blank.isValid() && blank.elapsed() >= stretchMS)
+                return true;
+            QThread::usleep(2000);
+        }
+        return false;
+    }
+
 private slots:
     void holdNextWord_data()
     {
@@ -68,9 +88,11 @@ private slots:
 
         // Key repeats already queued when the key goes up are still worked off (a
         // button clicks 100 ms after its key, so on a busy machine, or built with
-        // the sanitizers, that takes seconds); then the surface is blank and stays
+        // the sanitizers, that takes seconds, and the surface is blank for a
+        // moment between two of them); then the surface is blank and stays
         // blank.
-        QTRY_COMPARE_WITH_TIMEOUT(screen.darkPixels(surface), 0, scaledWaitMS(20000));
+        QVERIFY2(blankFor(screen, surface, 1000, scaledWaitMS(20000)),
+                 "a word stayed on the screen or kept coming back after the key went up");
         QTest::qWait(1000);
         QCOMPARE(screen.darkPixels(surface), 0);
 
@@ -79,7 +101,11 @@ private slots:
         session.xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
         QVERIFY(application.waitForExit(scaledWaitMS(15000)));
         QCOMPARE(application.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(application.exitCode(), 0);
+        // A sanitizer's finding at the end shows in the exit code: say what it said.
+        QVERIFY2(application.exitCode() == 0,
+                 qPrintable(QStringLiteral("exit code %1: %2")
+                                .arg(application.exitCode())
+                                .arg(QString::fromLocal8Bit(application.output()))));
     }
 };
 
