@@ -70,11 +70,11 @@ private:
     std::vector<THistoryFlash> readFlashes(QSqlQuery &query);
     // The sessions' columns of the working state by name, in the schema's order;
     // the state's values bound in that order (all NULL without one); the state
-    // read from a row's columns from `first` on (none for an earlier version's).
+    // read from a row's columns (none for an earlier version's).
     static const QStringList &workingStateColumnNames();
     static void bindWorkingState(QSqlQuery &query,
                                  const std::optional<THistoryWorkingState> &state);
-    static std::optional<THistoryWorkingState> workingStateFrom(const QSqlQuery &query, int first);
+    static std::optional<THistoryWorkingState> workingStateFrom(const QSqlQuery &query);
 
     THistoryConnection FConnection;
     QString FConnectionName;

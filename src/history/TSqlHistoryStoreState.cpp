@@ -60,22 +60,21 @@ void TSqlHistoryStore::bindWorkingState(QSqlQuery &query,
     query.addBindValue(int(presentation.shrinkLongWords));
 }
 
-// The state from the query's columns from `first` on, in the order of
-// workingStateColumnNames(); none when its time is NULL (a session of an earlier version).
-std::optional<THistoryWorkingState> TSqlHistoryStore::workingStateFrom(const QSqlQuery &query,
-                                                                       int first)
+// The state from the query's columns, in the order of workingStateColumnNames();
+// none when its time is NULL (a session of an earlier version).
+std::optional<THistoryWorkingState> TSqlHistoryStore::workingStateFrom(const QSqlQuery &query)
 {
-    if (query.value(first).isNull())
+    if (query.value(0).isNull())
         return std::nullopt;
     const auto number = [&](int column) {
-        return query.value(first + column).toInt();
+        return query.value(column).toInt();
     };
     const auto flag = [&](int column) {
         return number(column) != 0;
     };
     THistoryWorkingState state;
-    state.takenAt = timeFrom(query.value(first));
-    state.listPath = query.value(first + 1).toString();
+    state.takenAt = timeFrom(query.value(0));
+    state.listPath = query.value(1).toString();
     state.sortOrder = number(2);
     state.sortAscending = flag(3);
     state.place = number(4);
@@ -91,8 +90,8 @@ std::optional<THistoryWorkingState> TSqlHistoryStore::workingStateFrom(const QSq
     presentation.mask = flag(13);
     presentation.maskMS = number(14);
     presentation.syllableColors = flag(15);
-    presentation.firstSyllableColor = std::uint32_t(query.value(first + 16).toLongLong());
-    presentation.secondSyllableColor = std::uint32_t(query.value(first + 17).toLongLong());
+    presentation.firstSyllableColor = std::uint32_t(query.value(16).toLongLong());
+    presentation.secondSyllableColor = std::uint32_t(query.value(17).toLongLong());
     presentation.shrinkLongWords = flag(18);
     return state;
 }
@@ -112,7 +111,7 @@ std::optional<THistoryWorkingState> TSqlHistoryStore::workingState(const QString
         return std::nullopt;
     std::optional<THistoryWorkingState> state;
     if (query.next())
-        state = workingStateFrom(query, 0);
+        state = workingStateFrom(query);
     succeeded();
     return state;
 }
